@@ -1,0 +1,217 @@
+#include "common/DateTime.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "common/Text.h"
+
+namespace korvel {
+namespace {
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+constexpr int64_t kDelphiEpochFromUnix = 25569;  // 1899-12-30 to 1970-01-01
+constexpr double kMsPerDay = 86400000.0;
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
+
+std::string Pad(int value, int width) {
+  std::string s = std::to_string(value < 0 ? -value : value);
+  while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
+  return s;
+}
+
+// A run of digits at `pos`, as a number and its digit count.
+bool ScanNumber(const std::string& s, size_t& pos, int& value, int& digits) {
+  while (pos < s.size() && s[pos] == ' ') ++pos;
+  size_t start = pos;
+  int64_t v = 0;
+  while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+    v = v * 10 + (s[pos] - '0');
+    if (v > 1000000) return false;
+    ++pos;
+  }
+  if (pos == start) return false;
+  value = static_cast<int>(v);
+  digits = static_cast<int>(pos - start);
+  return true;
+}
+
+bool ScanChar(const std::string& s, size_t& pos, char c) {
+  while (pos < s.size() && s[pos] == ' ') ++pos;
+  if (pos < s.size() && s[pos] == c) {
+    ++pos;
+    return true;
+  }
+  return false;
+}
+
+// "y-m-d" or "m-d" at `pos`; false (with `pos` unspecified) when there is none.
+bool ScanDate(const std::string& s, size_t& pos, DateTimeParts& parts) {
+  std::vector<std::pair<int, int>> numbers;  // value, digit count
+  int value, digits;
+  if (!ScanNumber(s, pos, value, digits)) return false;
+  numbers.push_back({value, digits});
+  while (numbers.size() < 3 && ScanChar(s, pos, '-')) {
+    if (!ScanNumber(s, pos, value, digits)) return false;
+    numbers.push_back({value, digits});
+  }
+  if (numbers.size() < 2) return false;
+  const int current_year = DecodeDateTime(Now()).year;
+  if (numbers.size() == 2) {
+    parts.year = current_year;
+    parts.month = numbers[0].first;
+    parts.day = numbers[1].first;
+  } else {
+    parts.year = numbers[0].first;
+    if (numbers[0].second <= 2) {
+      // The year ending in these digits within [current - 50, current + 49].
+      int year = current_year - 50;
+      year += ((parts.year - year) % 100 + 100) % 100;
+      parts.year = year;
+    }
+    parts.month = numbers[1].first;
+    parts.day = numbers[2].first;
+  }
+  return true;
+}
+
+bool ScanTime(const std::string& s, size_t& pos, DateTimeParts& parts) {
+  int digits;
+  if (!ScanNumber(s, pos, parts.hour, digits)) return false;
+  if (ScanChar(s, pos, ':')) {
+    if (!ScanNumber(s, pos, parts.minute, digits)) return false;
+    if (ScanChar(s, pos, ':')) {
+      if (!ScanNumber(s, pos, parts.second, digits)) return false;
+      if (ScanChar(s, pos, '.') && !ScanNumber(s, pos, parts.msec, digits)) return false;
+    }
+  }
+  return true;
+}
+
+bool AtEnd(const std::string& s, size_t pos) {
+  while (pos < s.size() && s[pos] == ' ') ++pos;
+  return pos == s.size();
+}
+
+}  // namespace
+
+std::optional<TDateTime> EncodeDateTime(const DateTimeParts& p) {
+  if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
+      p.day > DaysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 ||
+      p.minute > 59 || p.second < 0 || p.second > 59 || p.msec < 0 || p.msec > 999) {
+    return std::nullopt;
+  }
+  const double date =
+      static_cast<double>(DaysFromCivil(p.year, p.month, p.day) + kDelphiEpochFromUnix);
+  const double time = (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.msec) /
+                      kMsPerDay;
+  // Before 1899-12-30 the day count is negative but the time of day still counts forward.
+  return date < 0 ? date - time : date + time;
+}
+
+DateTimeParts DecodeDateTime(TDateTime value) {
+  DateTimeParts p;
+  const double whole = std::trunc(value);
+  int64_t ms = std::llround(std::fabs(value - whole) * kMsPerDay);
+  int64_t days = static_cast<int64_t>(whole);
+  if (ms >= 86400000) {  // rounding reached the next midnight
+    ms -= 86400000;
+    days += value < 0 ? -1 : 1;
+  }
+  CivilFromDays(days - kDelphiEpochFromUnix, p.year, p.month, p.day);
+  p.msec = static_cast<int>(ms % 1000);
+  p.second = static_cast<int>(ms / 1000 % 60);
+  p.minute = static_cast<int>(ms / 60000 % 60);
+  p.hour = static_cast<int>(ms / 3600000);
+  return p;
+}
+
+TDateTime Now() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  DateTimeParts p;
+  p.year = local.tm_year + 1900;
+  p.month = local.tm_mon + 1;
+  p.day = local.tm_mday;
+  p.hour = local.tm_hour;
+  p.minute = local.tm_min;
+  p.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  p.msec = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  return *EncodeDateTime(p);
+}
+
+TDateTime AddMinutes(TDateTime x, int64_t minutes) {
+  if (minutes == 0) return x;
+  const long double result = (static_cast<long double>(x) * 1440.0L + minutes) / 1440.0L;
+  return static_cast<double>(result);
+}
+
+std::string FormatDateTime(const std::string& pattern, TDateTime value) {
+  const DateTimeParts p = DecodeDateTime(value);
+  std::string out;
+  for (size_t i = 0; i < pattern.size();) {
+    auto token = [&](const char* t) { return pattern.compare(i, std::strlen(t), t) == 0; };
+    if (token("yyyy")) out += Pad(p.year, 4), i += 4;
+    else if (token("zzz")) out += Pad(p.msec, 3), i += 3;
+    else if (token("yy")) out += Pad(p.year % 100, 2), i += 2;
+    else if (token("mm")) out += Pad(p.month, 2), i += 2;
+    else if (token("dd")) out += Pad(p.day, 2), i += 2;
+    else if (token("hh")) out += Pad(p.hour, 2), i += 2;
+    else if (token("nn")) out += Pad(p.minute, 2), i += 2;
+    else if (token("ss")) out += Pad(p.second, 2), i += 2;
+    else out += pattern[i++];
+  }
+  return out;
+}
+
+TDateTime StrToDateTime(const std::string& text) {
+  const std::string s = Trim(text);
+  DateTimeParts parts;
+  size_t pos = 0;
+  bool ok = false;
+  if (ScanDate(s, pos, parts)) {
+    ok = AtEnd(s, pos) || ScanTime(s, pos, parts);
+  } else {
+    parts = DateTimeParts{};
+    pos = 0;
+    ok = ScanTime(s, pos, parts);
+  }
+  std::optional<TDateTime> value;
+  if (ok && AtEnd(s, pos)) value = EncodeDateTime(parts);
+  if (!value) throw DateTimeError("'" + text + "' is not a valid date and time");
+  return *value;
+}
+
+}  // namespace korvel

@@ -1,0 +1,202 @@
+#include "common/IniFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/Text.h"
+
+namespace korvel {
+namespace {
+
+constexpr size_t kMaxValueChars = 2047;
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The name of a "[section]" line, or nullopt for any other line.
+std::optional<std::string> SectionName(const std::string& line) {
+  std::string t = Trim(line);
+  if (t.size() < 2 || t.front() != '[') return std::nullopt;
+  size_t close = t.find(']');
+  if (close == std::string::npos) return std::nullopt;
+  return Trim(t.substr(1, close - 1));
+}
+
+// Cuts a UTF-8 text after `max` characters.
+std::string CutChars(const std::string& s, size_t max) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (chars == max) return s.substr(0, i);
+      ++chars;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return;
+  std::stringstream raw;
+  raw << in.rdbuf();
+  std::string text = GbkToUtf8(raw.str());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines_.push_back({std::move(line)});
+    start = end + 1;
+  }
+}
+
+int IniFile::FindSection(const std::string& section) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    auto name = SectionName(lines_[i].text);
+    if (name && EqualNoCase(*name, section)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int IniFile::FindKey(int header, const std::string& key) const {
+  for (size_t i = header + 1; i < lines_.size(); ++i) {
+    const std::string& line = lines_[i].text;
+    if (SectionName(line)) break;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = Trim(line.substr(0, eq));
+    if (!name.empty() && name[0] == ';') continue;
+    if (EqualNoCase(name, key)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::optional<std::string> IniFile::ReadValue(const std::string& section,
+                                              const std::string& key) const {
+  int header = FindSection(section);
+  if (header < 0) return std::nullopt;
+  int at = FindKey(header, key);
+  if (at < 0) return std::nullopt;
+  const std::string& line = lines_[at].text;
+  std::string value = Trim(line.substr(line.find('=') + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return CutChars(value, kMaxValueChars);
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& fallback) const {
+  return ReadValue(section, key).value_or(fallback);
+}
+
+std::optional<int32_t> ParseIniInteger(const std::string& text) {
+  const std::string t = Trim(text);
+  size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  int base = 10;
+  if (t.compare(i, 2, "0x") == 0 || t.compare(i, 2, "0X") == 0) {
+    base = 16;
+    i += 2;
+  } else if (i < t.size() && t[i] == '$') {
+    base = 16;
+    i += 1;
+  }
+  if (i >= t.size()) return std::nullopt;
+  uint64_t value = 0;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    int digit = c >= '0' && c <= '9'                 ? c - '0'
+                : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+    if (digit < 0) return std::nullopt;
+    value = value * base + digit;
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+  }
+  if (base == 10) {
+    if (value > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return std::nullopt;
+    return static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : value);
+  }
+  // Hexadecimal covers the full 32 bits, as the bit pattern of the signed value.
+  int32_t bits = static_cast<int32_t>(static_cast<uint32_t>(value));
+  return negative ? -bits : bits;
+}
+
+int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
+                             int32_t fallback) const {
+  auto value = ReadValue(section, key);
+  if (!value) return fallback;
+  return ParseIniInteger(*value).value_or(fallback);
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
+  auto value = ReadValue(section, key);
+  if (!value) return fallback;
+  auto number = ParseIniInteger(*value);
+  return number ? *number != 0 : fallback;
+}
+
+void IniFile::WriteString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+  std::string line = key + "=" + value;
+  int header = FindSection(section);
+  if (header < 0) {
+    if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back({""});
+    lines_.push_back({"[" + section + "]"});
+    lines_.push_back({line});
+    return;
+  }
+  int at = FindKey(header, key);
+  if (at >= 0) {
+    lines_[at].text = line;
+    return;
+  }
+  // After the section's last non-blank line, so blank separators stay where they were.
+  size_t insert = header + 1;
+  for (size_t i = header + 1; i < lines_.size() && !SectionName(lines_[i].text); ++i) {
+    if (!Trim(lines_[i].text).empty()) insert = i + 1;
+  }
+  lines_.insert(lines_.begin() + insert, {line});
+}
+
+void IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+void IniFile::Save() const {
+  std::string text;
+  for (const Line& line : lines_) text += line.text + "\r\n";
+  const std::string gbk = Utf8ToGbk(text);
+  const std::string temp = path_ + ".new";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  bool ok = f != nullptr;
+  if (ok) ok = std::fwrite(gbk.data(), 1, gbk.size(), f) == gbk.size();
+  if (f) ok = (std::fflush(f) == 0) && ok, ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = std::rename(temp.c_str(), path_.c_str()) == 0;
+  if (!ok) {
+    std::remove(temp.c_str());
+    throw std::runtime_error("Cannot write file " + path_ + ".");
+  }
+}
+
+}  // namespace korvel

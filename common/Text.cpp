@@ -1,0 +1,96 @@
+#include "common/Text.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace korvel {
+namespace {
+
+// One conversion descriptor per thread and direction: iconv_t is not thread-safe, and
+// opening one per call would cost more than the conversion itself.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts `in`; at each byte the target cannot take, appends "?" and skips
+  // `skip(in)` bytes of input.
+  template <class SkipFn>
+  std::string Convert(std::string_view in, SkipFn skip) {
+    std::string out;
+    out.reserve(in.size() * 2 + 4);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    size_t left = in.size();
+    char buf[512];
+    while (left > 0) {
+      char* dst = buf;
+      size_t room = sizeof buf;
+      size_t rc = iconv(cd_, &src, &left, &dst, &room);
+      out.append(buf, dst - buf);
+      if (rc != static_cast<size_t>(-1)) continue;
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL: an unmappable or malformed character.
+      out.push_back('?');
+      size_t n = skip(std::string_view(src, left));
+      src += n;
+      left -= n;
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// Length of the UTF-8 character at the front of `s`, at least 1.
+size_t Utf8CharLength(std::string_view s) {
+  unsigned char b = static_cast<unsigned char>(s[0]);
+  size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  if (n > s.size()) return s.size();
+  for (size_t i = 1; i < n; ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return i;
+  return n;
+}
+
+// Length of the GBK character at the front of `s` to skip when it does not convert.
+size_t GbkCharLength(std::string_view s) {
+  unsigned char b = static_cast<unsigned char>(s[0]);
+  return (b >= 0x81 && b <= 0xFE && s.size() >= 2) ? 2 : 1;
+}
+
+}  // namespace
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  thread_local Converter to_gbk("GBK", "UTF-8");
+  return to_gbk.Convert(utf8, Utf8CharLength);
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+  thread_local Converter from_gbk("UTF-8", "GBK");
+  return from_gbk.Convert(gbk, GbkCharLength);
+}
+
+std::string ThroughGbk(std::string_view utf8) {
+  bool ascii = true;
+  for (char c : utf8) ascii &= static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(utf8);
+  return GbkToUtf8(Utf8ToGbk(utf8));
+}
+
+std::string Trim(std::string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+}  // namespace korvel

@@ -1,0 +1,59 @@
+// The door-lock device contract: the seven operations through which the rest of the
+// door-lock interface drives a card encoder, in slot order. None is abstract: the base
+// bodies do nothing, Boolean operations answer false and leave CardNo as it was.
+// Devices report encoder failures through their results and never throw for them.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "common/DateTime.h"
+
+class TBaseDoorlock {
+ public:
+  virtual ~TBaseDoorlock() = default;
+
+  virtual void ShowSettings() {}
+  virtual bool OpenPort() { return false; }
+  virtual void Beep() {}
+  virtual bool ClosePort() { return false; }
+  // Writes a guest card: the date of StartDate with the time of day of StartTime, and
+  // likewise for the end. True: written and CardNo holds its number; false: CardNo -1.
+  virtual bool WriteCard(const std::string& RegisterId, const std::string& BuildingCode,
+                         const std::string& FloorCode, const std::string& RoomCode,
+                         const std::string& GuestName, TDateTime StartDate, TDateTime StartTime,
+                         TDateTime EndDate, TDateTime EndTime, bool IsCopy, int64_t& CardNo) {
+    (void)RegisterId, (void)BuildingCode, (void)FloorCode, (void)RoomCode, (void)GuestName;
+    (void)StartDate, (void)StartTime, (void)EndDate, (void)EndTime, (void)IsCopy, (void)CardNo;
+    return false;
+  }
+  // True: CardNo holds the number read; false: CardNo -1.
+  virtual bool ReadCard(int64_t& CardNo) {
+    (void)CardNo;
+    return false;
+  }
+  virtual bool EraseCard() { return false; }
+};
+
+// The current device; not owned. Set by start-up (or a test), null until then.
+extern TBaseDoorlock* Doorlock;
+
+// The one way to call the device: holds the device lock for the guard's lifetime, so
+// operations from request threads and the window thread never overlap on the encoder.
+//   DoorlockGuard device;
+//   if (device) device->ReadCard(card_no);
+class DoorlockGuard {
+ public:
+  DoorlockGuard();
+  explicit operator bool() const { return Doorlock != nullptr; }
+  TBaseDoorlock* operator->() const { return Doorlock; }
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+};
+
+// Held across one card issue (room look-up, AddRoom, write, update, card record) by the
+// IssueCard request and the test dialog, so two copy cards for a room cannot both see
+// an empty room. Take it before the device guard or the record store.
+std::mutex& CardIssueMutex();

@@ -1,0 +1,56 @@
+// The room and card record store on Client.mdb (a SQLite file): each room's start time
+// of its latest first card (T_Room) and a row for every card written (T_IssueCardRecord).
+//
+// No operation throws: every database error is caught and its message alone written to
+// the daily log. Operations are serialised by one lock inside the store, so any thread
+// may call them; UpdateLastCheckInTime and the AddRoom it may make are one step.
+// A store that could not be opened tries again at each operation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "common/DateTime.h"
+
+struct sqlite3;
+
+class TDoorlockRecordManager {
+ public:
+  TDoorlockRecordManager();
+  ~TDoorlockRecordManager();
+  TDoorlockRecordManager(const TDoorlockRecordManager&) = delete;
+  TDoorlockRecordManager& operator=(const TDoorlockRecordManager&) = delete;
+
+  // Points the store at `database_path` and opens it read-write (never creating it).
+  // Throws std::runtime_error with the database's message when it cannot.
+  void Open(const std::string& database_path);
+
+  // The room's LastCheckInTime; the zero date-time for no row, a null value or an error.
+  TDateTime GetLastCheckInTime(const std::string& RoomNo);
+  // Sets the time of every row of the room; adds the room (AddRoom) when none changed.
+  void UpdateLastCheckInTime(const std::string& RoomNo, TDateTime LastCheckInTime);
+  // Inserts a T_Room row and logs "新建房间" + RoomNo; does not look for an existing row.
+  void AddRoom(const std::string& RoomNo, TDateTime LastCheckInTime);
+  void AddIssueCardRecord(const std::string& RegisterId, const std::string& CardNo,
+                          const std::string& RoomNo, int32_t CardType, TDateTime LastCheckInTime,
+                          TDateTime CheckInTime, TDateTime CheckOutTime, bool IsCopy,
+                          const std::string& GuestName, TDateTime OpratingTime);
+
+ private:
+  // ... implementation state: the path, the connection, the lock.
+};
+
+// The store of the run; null until start-up makes it.
+extern TDoorlockRecordManager* DoorlockRecordManager;
+
+// Start-up step: makes DoorlockRecordManager and opens "<dir>/Client.mdb"; an error is
+// logged with WriteLog and start-up goes on with the store unopened.
+void StartDoorlockRecordManager(const std::string& dir);
+// Shutdown step: frees DoorlockRecordManager.
+void StopDoorlockRecordManager();
+
+// Creates the database file with both tables when no file exists at `path`. Returns
+// true when it created one, false when a file was already there. Throws on failure.
+bool CreateDoorlockDatabase(const std::string& path);

@@ -1,0 +1,15 @@
+// The interface mode of the run: which requests the listener serves and which titles
+// the windows show. Set once by start-up before the listener starts; read everywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class TInterfaceMode : int32_t { Doorlock = 1, Police = 2, Member = 3 };
+
+extern TInterfaceMode InterfaceMode;
+
+// The interface title of a mode: window caption, application title, about box.
+std::string InterfaceTitle(TInterfaceMode mode);
+// The line the main window shows when the mode's listener starts.
+std::string ListenerStartLine(TInterfaceMode mode);

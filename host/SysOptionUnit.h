@@ -1,0 +1,45 @@
+// The system options: listener ports, the administrator password and the door-lock
+// request options, kept in the [SysOption] and [DoorlockOption] sections of Option.ini.
+//
+// Load and Save run on the main thread; request threads only read the fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TSysOption {
+ public:
+  // Keeps the path; reads nothing.
+  explicit TSysOption(std::string file_name) : FileName(std::move(file_name)) {}
+
+  // Reads the nine keys; a missing file, key or unreadable value gives the default.
+  void Load();
+  // Writes the nine keys from the fields. Throws std::runtime_error naming the file
+  // when it cannot be written.
+  void Save() const;
+
+  // True when `entry` is the administrator password: checked against the stored salted
+  // hash, or compared byte for byte with a plain stored password, or with the initial
+  // password of the installation while Option.ini holds none.
+  bool PasswordMatches(const std::string& entry) const;
+  // Replaces the password by a salted one-way hash of `password`; Save writes it.
+  void SetPassword(const std::string& password);
+
+  const std::string FileName;
+  std::string Password;  // stored form: a hash, a plain text, or empty while absent
+  bool PasswordPresent = false;
+  int32_t DoorlockPortNo = 8886;
+  int32_t PolicePortNo = 8885;
+  int32_t MemberPortNo = 8883;
+  int32_t ScanPortNo = 8881;
+  int32_t DelayMinutes = 0;
+  int32_t DelayMinutes2 = 0;
+  bool UseNativeDoorlockDb = false;
+  bool SaveDoorlockRecord = false;
+};
+
+// The options of the run; null until start-up makes them.
+extern TSysOption* SysOption;
+
+// The administrator password in force while Option.ini holds none.
+const char* InitialAdminPassword();

@@ -1,0 +1,60 @@
+// The multi-threaded TCP listener: listens on all local IPv4 addresses on one port and
+// serves each accepted connection on a worker thread of its own. No greeting, no limit
+// on connections, no read time-out.
+//
+// Start and Stop are called from one thread (the window thread).
+#pragma once
+
+#include <asio.hpp>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "host/Connection.h"
+
+class TTCPServer {
+ public:
+  using TExecute = std::function<void(TConnection&)>;
+
+  TTCPServer() = default;
+  ~TTCPServer() { Stop(); }
+  TTCPServer(const TTCPServer&) = delete;
+  TTCPServer& operator=(const TTCPServer&) = delete;
+
+  // Starts listening on `port` (0 picks a free one) and serving connections with
+  // `execute`, which runs on the connection's own thread and is followed by the close.
+  // Throws std::runtime_error with the operator's message when the port cannot be taken.
+  void Start(uint16_t port, TExecute execute);
+
+  // Stops accepting, ends every open connection and joins every worker. Idempotent.
+  void Stop();
+
+  bool Active() const { return accept_thread_.joinable(); }
+  // The port actually listened on.
+  uint16_t Port() const { return port_; }
+  // Workers that have not finished yet.
+  size_t OpenConnections();
+
+ private:
+  struct Worker {
+    std::thread thread;
+    int fd = -1;  // the connection's socket while it is open, for Stop to end it
+    bool done = false;
+  };
+
+  void AcceptLoop();
+  void Reap(bool all);
+
+  asio::io_context io_context_;
+  std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
+  TExecute execute_;
+  std::thread accept_thread_;
+  std::atomic<bool> stopping_{false};
+  uint16_t port_ = 0;
+  std::mutex workers_mutex_;
+  std::list<Worker> workers_;
+};
