@@ -133,9 +133,10 @@ std::optional<int32_t> ParseIniInteger(const std::string& text) {
     if (value > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return std::nullopt;
     return static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : value);
   }
-  // Hexadecimal covers the full 32 bits, as the bit pattern of the signed value.
-  int32_t bits = static_cast<int32_t>(static_cast<uint32_t>(value));
-  return negative ? -bits : bits;
+  // Hexadecimal covers the full 32 bits, as the bit pattern of the signed value; the sign
+  // negates that pattern in unsigned arithmetic, where "-0x80000000" is still defined.
+  const uint32_t bits = static_cast<uint32_t>(value);
+  return static_cast<int32_t>(negative ? 0u - bits : bits);
 }
 
 int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,

@@ -51,20 +51,25 @@ class Converter {
   iconv_t cd_;
 };
 
-// Length of the UTF-8 character at the front of `s`, at least 1.
+// Length of the UTF-8 character at the front of `s`, at least 1; a sequence cut short
+// ends before the first byte that cannot continue it, so that byte is converted next.
 size_t Utf8CharLength(std::string_view s) {
   unsigned char b = static_cast<unsigned char>(s[0]);
   size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-  if (n > s.size()) return s.size();
+  if (n > s.size()) n = s.size();
   for (size_t i = 1; i < n; ++i)
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return i;
   return n;
 }
 
-// Length of the GBK character at the front of `s` to skip when it does not convert.
+// Length of the GBK character at the front of `s` to skip when it does not convert: a
+// lead byte takes its second byte along only when that byte can be a trail byte, so a
+// stray lead never swallows the line break or ASCII character after it.
 size_t GbkCharLength(std::string_view s) {
   unsigned char b = static_cast<unsigned char>(s[0]);
-  return (b >= 0x81 && b <= 0xFE && s.size() >= 2) ? 2 : 1;
+  if (b < 0x81 || b > 0xFE || s.size() < 2) return 1;
+  unsigned char t = static_cast<unsigned char>(s[1]);
+  return (t >= 0x40 && t <= 0xFE && t != 0x7F) ? 2 : 1;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 
 #include "host/MessageHandler.h"
@@ -23,6 +24,8 @@ struct TResponse {
 
 }  // namespace DoorlockMessageHandlerUnit
 
+// Runs on the connection's worker thread; reads the global SysOption (which must be
+// set), Doorlock and DoorlockRecordManager (either may be null).
 class TDoorlockMessageHandler : public TMessageHandler {
  public:
   explicit TDoorlockMessageHandler(TInfoMemo* info_memo) : TMessageHandler(info_memo) {}
@@ -30,4 +33,16 @@ class TDoorlockMessageHandler : public TMessageHandler {
   // Throws (and answers nothing) for text that is not XML, an IssueCard with fewer
   // than eleven children or an unreadable date, and a room code the device refuses.
   void HandleRequest(TConnection& connection, const std::string& RequestText) override;
+
+  // Issues a guest card from the root's children read by position; true when written.
+  // CardNo is as the device left it (-1 on a failed write, untouched without a device).
+  // Holds CardIssueMutex for the whole look-up, write, update and card record.
+  bool IssueCard(pugi::xml_node root, int64_t& CardNo);
+  // The device's ReadCard; false without a device, CardNo then untouched.
+  bool ReadCard(int64_t& CardNo);
+  // The device's EraseCard; false without a device.
+  bool EraseCard();
+  // Writes ToXml of `response` as UTF-8 plus one NUL in one write; errors are ignored.
+  static void SendResponse(TConnection& connection,
+                           const DoorlockMessageHandlerUnit::TResponse& response);
 };

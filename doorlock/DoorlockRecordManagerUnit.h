@@ -4,7 +4,8 @@
 // No operation throws: every database error is caught and its message alone written to
 // the daily log. Operations are serialised by one lock inside the store, so any thread
 // may call them; UpdateLastCheckInTime and the AddRoom it may make are one step.
-// A store that could not be opened tries again at each operation.
+// A store that could not be opened tries again at each operation. Date-times are kept
+// as local text "YYYY-MM-DD HH:MM:SS.SSS" and read back to the millisecond.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,8 @@ class TDoorlockRecordManager {
   TDoorlockRecordManager& operator=(const TDoorlockRecordManager&) = delete;
 
   // Points the store at `database_path` and opens it read-write (never creating it).
-  // Throws std::runtime_error with the database's message when it cannot.
+  // Throws std::runtime_error with the database's message when it cannot, also for an
+  // Access (Jet) file left under that name.
   void Open(const std::string& database_path);
 
   // The room's LastCheckInTime; the zero date-time for no row, a null value or an error.
@@ -39,7 +41,17 @@ class TDoorlockRecordManager {
                           const std::string& GuestName, TDateTime OpratingTime);
 
  private:
-  // ... implementation state: the path, the connection, the lock.
+  struct TDatabase;  // the open connection and its statements, prepared on first use
+
+  // The open database, opening it first while it is closed. Throws on failure.
+  // The caller holds mutex_.
+  TDatabase& Database();
+  // AddRoom without the lock, for UpdateLastCheckInTime. Throws on failure.
+  void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime);
+
+  std::mutex mutex_;
+  std::string database_path_;
+  std::unique_ptr<TDatabase> database_;  // null while closed
 };
 
 // The store of the run; null until start-up makes it.

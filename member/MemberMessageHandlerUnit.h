@@ -1,5 +1,7 @@
 // Serves one member-card request ("WriteMemberCard", "ReadMemberCard") from the PMS by
 // calling the attached member-card back end, and answers with one <DoorResponse> reply.
+// Runs on the connection's worker thread; takes no lock (the back end must cope with
+// concurrent callers). Texts in the program are UTF-8; the back end gets and gives GBK.
 #pragma once
 
 #include <string>
@@ -30,6 +32,10 @@ class TMemberMessageHandler : public TMessageHandler {
   explicit TMemberMessageHandler(TInfoMemo* info_memo) : TMessageHandler(info_memo) {}
 
   // Throws (and answers nothing) for text that is not XML, too few children, or a
-  // read flag that is not an integer.
+  // read flag that is not an integer. A type other than the two requests gets no reply.
   void HandleRequest(TConnection& connection, const std::string& RequestText) override;
+
+  // Writes `response` as its ToXml text plus one NUL; a failure to write is ignored.
+  static void SendResponse(TConnection& connection,
+                           const MemberMessageHandlerUnit::TResponse& response);
 };

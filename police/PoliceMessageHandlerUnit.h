@@ -1,5 +1,5 @@
 // Serves every police-mode request with the current guest of the attached police back
-// end, whatever the request holds.
+// end, whatever the request holds. Runs on the connection's worker thread; takes no lock.
 #pragma once
 
 #include <string>
@@ -15,5 +15,12 @@ class TPoliceMessageHandler : public TMessageHandler {
  public:
   explicit TPoliceMessageHandler(TInfoMemo* info_memo) : TMessageHandler(info_memo) {}
 
+  // Logs the request and answers with the current guest; with no back end attached,
+  // answers as for a back end without a current guest. Throws (and answers nothing)
+  // when the guest text cannot be built.
   void HandleRequest(TConnection& connection, const std::string& RequestText) override;
+
+  // Builds the reply for `guest` (null: none), logs it and writes it plus one NUL; a
+  // failure to write is ignored.
+  static void SendResponse(TConnection& connection, const TGuest* guest);
 };

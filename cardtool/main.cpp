@@ -1,0 +1,16 @@
+// cardbench: the card test tool. Built twice from this file: the full edition with its
+// port selector, and with CARDBENCH_PLAIN the plain edition that always opens com1.
+#include <QApplication>
+
+#include "cardtool/rwrf.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+#ifdef CARDBENCH_PLAIN
+  TForm1 form(TToolEdition::Plain);
+#else
+  TForm1 form(TToolEdition::Full);
+#endif
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,145 @@
+#include "doorlock/DoorlockMessageHandlerUnit.h"
+
+#include <strings.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "common/DateTime.h"
+#include "common/Text.h"
+#include "common/XmlPosition.h"
+#include "doorlock/BaseDoorlockUnit.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "host/LogFileUnit.h"
+#include "host/SysOptionUnit.h"
+
+using DoorlockMessageHandlerUnit::TResponse;
+
+namespace {
+
+// Positions 0 to 10 of an IssueCard request; 0 is not read.
+constexpr size_t kIssueCardValues = 11;
+constexpr size_t kRoomCodePosition = 4;
+
+// A decimal integer is true when it is not zero; "True" and "False" in any letter case;
+// any other text is false.
+bool CopyFlag(const std::string& value) {
+  const std::string text = korvel::Trim(value);
+  if (strcasecmp(text.c_str(), "True") == 0) return true;
+  size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (i == text.size()) return false;
+  bool non_zero = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    non_zero |= text[i] != '0';
+  }
+  return non_zero;
+}
+
+void Fill(TResponse& response, bool success, const char* success_message,
+          const char* failure_message) {
+  response.ResultCode = success ? "200" : "500";
+  response.ResultMessage = success ? success_message : failure_message;
+}
+
+}  // namespace
+
+std::string TResponse::ToXml() const {
+  return "<DoorResponse><RequestID>" + RequestID + "</RequestID><ResultCode>" + ResultCode +
+         "</ResultCode><ResultMessage>" + ResultMessage + "</ResultMessage><CardNo>" +
+         std::to_string(CardNo) + "</CardNo></DoorResponse>";
+}
+
+void TDoorlockMessageHandler::HandleRequest(TConnection& connection,
+                                            const std::string& RequestText) {
+  WriteLog("收到消息: \r\n" + RequestText);
+  pugi::xml_document document;
+  TResponse response;
+  int64_t card_no = 0;
+  const pugi::xml_node root = korvel::ParseRequestRoot(document, korvel::ThroughGbk(RequestText));
+  const std::string type = korvel::Trim(korvel::AttributeNoCase(root, "type"));
+  WriteLog("执行操作->");
+  if (type == "IssueCard") {
+    const bool written = IssueCard(root, card_no);
+    const std::string room_code =
+        korvel::NodeValue(korvel::PositionalChildren(root)[kRoomCodePosition]);
+    Fill(response, written, "发卡成功", "发卡失败");
+    response.CardNo = card_no;
+    WriteLog("房间(" + room_code + (written ? ")发卡成功" : ")发卡失败"));
+    SendResponse(connection, response);
+  } else if (type == "ReadCard") {
+    const bool read = ReadCard(card_no);
+    Fill(response, read, "读卡成功", "读卡失败");
+    if (read) response.CardNo = card_no;
+    WriteLog(read ? "读卡成功，卡号为：" + std::to_string(card_no) : "读卡失败");
+    SendResponse(connection, response);
+  } else if (type == "EraseCard") {
+    const bool erased = EraseCard();
+    Fill(response, erased, "注销卡成功 ", "注销卡失败 ");
+    WriteLog(erased ? "注销卡成功" : "注销卡失败");
+    SendResponse(connection, response);
+  }
+  WriteLog("完成一次操作");
+}
+
+bool TDoorlockMessageHandler::IssueCard(pugi::xml_node root, int64_t& CardNo) {
+  const std::vector<pugi::xml_node> children = korvel::PositionalChildren(root);
+  if (children.size() < kIssueCardValues)
+    throw std::runtime_error("IssueCard request with fewer than eleven values");
+  std::vector<std::string> value(kIssueCardValues);
+  for (size_t i = 1; i < kIssueCardValues; ++i) value[i] = korvel::NodeValue(children[i]);
+
+  const TSysOption& options = *SysOption;
+  const int64_t delay = options.DelayMinutes;
+  const TDateTime check_in =
+      korvel::AddMinutes(korvel::StrToDateTime(value[6] + " " + value[7]), -delay);
+  const TDateTime check_out =
+      korvel::AddMinutes(korvel::StrToDateTime(value[8] + " " + value[9]), options.DelayMinutes2);
+  const bool is_copy = CopyFlag(value[10]);
+  const std::string room_no = value[2] + value[3] + value[4];
+
+  // One issue at a time: a copy card must not see the room empty while another request
+  // is between its look-up and its AddRoom or update.
+  std::lock_guard<std::mutex> issuing(CardIssueMutex());
+  TDoorlockRecordManager* const store = DoorlockRecordManager;
+  TDateTime start = check_in;
+  if (options.UseNativeDoorlockDb && is_copy) {
+    start = store ? store->GetLastCheckInTime(room_no) : 0;
+    if (start == 0) {
+      start = korvel::AddMinutes(korvel::Now(), -delay);
+      if (store) store->AddRoom(room_no, start);
+    }
+  } else if (options.UseNativeDoorlockDb) {
+    start = korvel::AddMinutes(korvel::Now(), -delay);
+  }
+
+  bool written = false;
+  {
+    DoorlockGuard device;
+    if (device)
+      written = device->WriteCard(value[1], value[2], value[3], value[4], value[5], start, start,
+                                  check_out, check_out, is_copy, CardNo);
+  }
+  if (store && written && options.UseNativeDoorlockDb && !is_copy)
+    store->UpdateLastCheckInTime(room_no, start);
+  if (store && options.SaveDoorlockRecord)
+    store->AddIssueCardRecord(value[1], std::to_string(CardNo), room_no, 1, start, check_in,
+                              check_out, is_copy, value[5], korvel::Now());
+  return written;
+}
+
+bool TDoorlockMessageHandler::ReadCard(int64_t& CardNo) {
+  DoorlockGuard device;
+  return device && device->ReadCard(CardNo);
+}
+
+bool TDoorlockMessageHandler::EraseCard() {
+  DoorlockGuard device;
+  return device && device->EraseCard();
+}
+
+void TDoorlockMessageHandler::SendResponse(TConnection& connection, const TResponse& response) {
+  // The program's text is UTF-8 already: the reply goes out as it stands.
+  connection.WriteReply(response.ToXml());
+}

@@ -1,0 +1,101 @@
+#include "doorlock/MyDoorLockUnit.h"
+
+#include <charconv>
+#include <utility>
+
+#include "common/Text.h"
+#include "doorlock/DoorLockOptionsUnit.h"
+#include "encoder/EncoderLibrary.h"
+#include "encoder/KeyCardBlock.h"
+#include "host/LogFileUnit.h"
+#include "host/MessageBox.h"
+
+int PortHandle = -1;
+
+namespace {
+
+constexpr int kBeepDuration = 10;
+
+std::function<void()>& SettingsDialog() {
+  static std::function<void()> show;
+  return show;
+}
+
+// Area, floor and room as decimal numbers followed by the ten start digits; -1 when the
+// start digits are not all decimal (a card whose dates are not packed decimal).
+int64_t CardNumber(const korvel::KeyCardBlock& block, const std::string& start_digits) {
+  using namespace korvel;
+  const std::string text = DecimalByteText(block, card::kArea) +
+                           DecimalByteText(block, card::kFloor) +
+                           DecimalByteText(block, card::kRoom) + start_digits;
+  int64_t number = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size() ? number : -1;
+}
+
+}  // namespace
+
+void SetSettingsDialog(std::function<void()> show) { SettingsDialog() = std::move(show); }
+
+void TMyDoorLock::ShowSettings() {
+  if (SettingsDialog()) SettingsDialog()();
+}
+
+bool TMyDoorLock::OpenPort() {
+  const std::string port = DoorLockOptions->CommPort;
+  PortHandle = opencomm((port + ":9600,n,8,1").c_str());
+  if (PortHandle <= 0) {
+    ShowMessageBox({"端口打开失败，请选择其它端口！", "提示", TMessageIcon::Error});
+    WriteLog("端口打开失败: " + port);
+    return false;
+  }
+  dv_beep(PortHandle, kBeepDuration);
+  return true;
+}
+
+void TMyDoorLock::Beep() { dv_beep(PortHandle, kBeepDuration); }
+
+bool TMyDoorLock::ClosePort() { return closecomm(PortHandle) > 0; }
+
+bool TMyDoorLock::WriteCard(const std::string& RegisterId, const std::string& BuildingCode,
+                            const std::string& FloorCode, const std::string& RoomCode,
+                            const std::string& GuestName, TDateTime StartDate, TDateTime StartTime,
+                            TDateTime EndDate, TDateTime EndTime, bool IsCopy, int64_t& CardNo) {
+  (void)RegisterId, (void)GuestName, (void)IsCopy;  // they do not reach the card
+  using namespace korvel;
+  KeyCardBlock block{};
+  block[card::kCardType] = 1;
+  SetHexBytes(block, card::kHotelCode, Trim(DoorLockOptions->HotelFlag));
+  SetDecimalByte(block, card::kArea, BuildingCode);
+  SetDecimalByte(block, card::kFloor, FloorCode);
+  SetDecimalByte(block, card::kRoom, RoomCode);
+  block[card::kSerialNo] = 1;
+  block[card::kTermination] = 0;
+  const std::string start = ValidityDigits(StartDate, StartTime);
+  SetHexBytes(block, card::kValidFrom, start);
+  SetHexBytes(block, card::kValidTo, ValidityDigits(EndDate, EndTime));
+  SetHexBytes(block, card::kPeriodFrom, "0000");
+  SetHexBytes(block, card::kPeriodTo, "2359");
+  block[card::kExtension] = 0;
+
+  if (wrkey_t5557(PortHandle, block.data()) != 0) {
+    CardNo = -1;
+    return false;
+  }
+  dv_beep(PortHandle, kBeepDuration);
+  CardNo = CardNumber(block, start);
+  return true;
+}
+
+bool TMyDoorLock::ReadCard(int64_t& CardNo) {
+  korvel::KeyCardBlock block{};
+  if (rdkey_t5557(PortHandle, block.data()) != 0) {
+    CardNo = -1;
+    return false;
+  }
+  dv_beep(PortHandle, kBeepDuration);
+  CardNo = CardNumber(block, korvel::HexBytesText(block, korvel::card::kValidFrom));
+  return true;
+}
+
+bool TMyDoorLock::EraseCard() { return true; }

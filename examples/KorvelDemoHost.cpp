@@ -1,0 +1,62 @@
+// KorvelDemoHost: the interface host in police or member-card mode with the sample back
+// ends, for demonstrations and end-to-end tests.
+//   KorvelDemoHost --mode 2|3 [--headless] [--dir DIR]
+// Every option but --mode is the host's own (see CommandLine.h).
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "examples/DemoMemberBackEnd.h"
+#include "examples/DemoPoliceBackEnd.h"
+#include "host/app/CommandLine.h"
+#include "host/app/InterfaceHost.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: KorvelDemoHost --mode 2|3 [--headless] [--dir DIR]\n"
+    "  --mode 2    police mode (port PolicePortNo, 8885 by default); the current guest\n"
+    "              comes from the [DemoGuest] section of Option.ini\n"
+    "  --mode 3    member-card mode (port MemberPortNo, 8883 by default); cards written\n"
+    "              are kept in memory, a read gives the last one of its channel\n"
+    "  --headless  run without a window until SIGINT or SIGTERM\n"
+    "  --dir DIR   folder of Option.ini and the daily logs (default: the program's folder)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Take --mode out; the host reads the rest.
+  std::vector<char*> host_args;
+  std::string mode;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
+      mode = argv[++i];
+      continue;
+    }
+    host_args.push_back(argv[i]);
+  }
+  int host_argc = static_cast<int>(host_args.size());
+  host_args.push_back(nullptr);
+  char** host_argv = host_args.data();
+
+  TInterfaceHostSetup setup;
+  if (mode == "2") {
+    setup.mode = TInterfaceMode::Police;
+    setup.make_police_back_end = [host_argc, host_argv] {
+      return std::make_unique<TDemoPolice>(ParseCommandLine(host_argc, host_argv).dir +
+                                           "/Option.ini");
+    };
+  } else if (mode == "3") {
+    setup.mode = TInterfaceMode::Member;
+    setup.make_member_back_end = [] { return std::make_unique<TDemoMember>(); };
+  } else {
+    std::cerr << "KorvelDemoHost: --mode must be 2 (police) or 3 (member card)\n" << kUsage;
+    return 2;
+  }
+  return RunInterfaceHost(host_argc, host_argv, setup);
+}

@@ -1,0 +1,44 @@
+#include "host/app/CommandLine.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+std::string CommandLineUsage(const std::string& program) {
+  return "Usage: " + program +
+         " [--headless] [--dir DIR] [--init-db]\n"
+         "  --headless  run without a window; the listener's start and stop lines go to\n"
+         "              standard output, message boxes to standard error; SIGINT or\n"
+         "              SIGTERM stops the server\n"
+         "  --dir DIR   folder of Option.ini, Client.mdb and the daily logs\n"
+         "              (default: the program's folder)\n"
+         "  --init-db   create Client.mdb in that folder when it is absent, then exit\n";
+}
+
+TCommandLine ParseCommandLine(int argc, char** argv) {
+  TCommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--headless") {
+      line.headless = true;
+    } else if (arg == "--init-db") {
+      line.init_db = true;
+    } else if (arg == "--help" || arg == "-h") {
+      line.help = true;
+    } else if (arg == "--dir") {
+      if (++i == argc) throw std::invalid_argument("--dir needs a folder");
+      line.dir = argv[i];
+    } else {
+      throw std::invalid_argument("unknown option " + arg);
+    }
+  }
+  if (line.dir.empty()) {
+    line.dir = fs::read_symlink("/proc/self/exe").parent_path().string();
+  } else if (!fs::is_directory(line.dir)) {
+    throw std::invalid_argument("--dir " + line.dir + " is not a folder");
+  }
+  line.dir = fs::absolute(line.dir).lexically_normal().string();
+  if (line.dir.size() > 1 && line.dir.back() == '/') line.dir.pop_back();
+  return line;
+}

@@ -1,0 +1,20 @@
+// The command line of an interface host program:
+//   [--headless] [--dir DIR] [--init-db] [--help]
+#pragma once
+
+#include <string>
+
+struct TCommandLine {
+  bool headless = false;  // no window: lines on standard output, message boxes on stderr
+  bool init_db = false;   // create DIR/Client.mdb when absent, then exit
+  bool help = false;
+  std::string dir;  // holds Option.ini, Client.mdb and the daily logs; absolute
+};
+
+// The usage text, ending in a line break.
+std::string CommandLineUsage(const std::string& program);
+
+// Reads the options; DIR defaults to the executable's folder. Throws
+// std::invalid_argument naming the fault for an unknown option, a missing DIR or a DIR
+// that is not a folder.
+TCommandLine ParseCommandLine(int argc, char** argv);

@@ -1,0 +1,179 @@
+#include "host/app/InterfaceHost.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "common/DateTime.h"
+#include "doorlock/DoorLockOptionsUnit.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "doorlock/MyDoorLockUnit.h"
+#include "doorlock/forms/SettingForm.h"
+#include "host/LogFileUnit.h"
+#include "host/SysOptionUnit.h"
+#include "host/app/CommandLine.h"
+#include "host/app/ModeOperations.h"
+#include "host/app/SignalPipe.h"
+#include "host/forms/InterfaceListener.h"
+#include "host/forms/MainFormUnit.h"
+#include "host/forms/QtMessageSink.h"
+
+namespace {
+
+// Points a program-wide global at an object for the scope's lifetime.
+template <class T>
+class TAttached {
+ public:
+  TAttached(T*& global, T* object) : global_(global) { global_ = object; }
+  ~TAttached() { global_ = nullptr; }
+  TAttached(const TAttached&) = delete;
+  TAttached& operator=(const TAttached&) = delete;
+
+ private:
+  T*& global_;
+};
+
+class TRecordStoreRun {
+ public:
+  explicit TRecordStoreRun(const std::string& dir) { StartDoorlockRecordManager(dir); }
+  ~TRecordStoreRun() { StopDoorlockRecordManager(); }
+  TRecordStoreRun(const TRecordStoreRun&) = delete;
+  TRecordStoreRun& operator=(const TRecordStoreRun&) = delete;
+};
+
+// What only the windowed program has: message boxes on screen and the device's
+// settings dialog.
+class TWindowedHooks {
+ public:
+  TWindowedHooks() {
+    InstallQtMessageSink();
+    SetSettingsDialog(ShowSettingForm);
+  }
+  ~TWindowedHooks() {
+    SetSettingsDialog({});
+    SetMessageSink(nullptr);
+  }
+  TWindowedHooks(const TWindowedHooks&) = delete;
+  TWindowedHooks& operator=(const TWindowedHooks&) = delete;
+};
+
+template <class T>
+std::unique_ptr<T> Make(const std::function<std::unique_ptr<T>()>& factory) {
+  return factory ? factory() : nullptr;
+}
+
+int InitDatabase(const std::string& dir) {
+  const std::string path = dir + "/Client.mdb";
+  try {
+    if (CreateDoorlockDatabase(path))
+      std::cout << "Created " << path << " with its tables T_Room and T_IssueCardRecord.\n";
+    else
+      std::cout << path << " already exists; left unchanged.\n";
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "Could not create " << path << ": " << error.what() << "\n";
+    return 1;
+  }
+}
+
+void PrintLine(const std::string& line) { std::cout << line << std::endl; }
+
+// The main window, shown until the operator has given the password to close it.
+void RunMainWindow(QApplication& app) {
+  app.setQuitOnLastWindowClosed(false);
+  TMainForm form(MakeModeHandler, TestActionFor(InterfaceMode));
+  QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit);
+  form.show();
+  app.exec();
+}
+
+// The listener without a window, until a signal arrives on `signal_pipe`.
+void RunHeadless(QCoreApplication& app, const TSignalPipe& signal_pipe) {
+  TInfoMemo no_memo;
+  TInterfaceListener listener([&no_memo] { return MakeModeHandler(&no_memo); }, PrintLine);
+  listener.StartServer();
+  QSocketNotifier notifier(signal_pipe.ReadFd(), QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+  app.exec();
+  listener.StopServer();
+}
+
+void Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSetup& setup) {
+  // A signal during start-up waits in the pipe and ends the run once it is up.
+  std::unique_ptr<TSignalPipe> signal_pipe;
+  if (line.headless) signal_pipe = std::make_unique<TSignalPipe>();
+  const std::string option_file = line.dir + "/Option.ini";
+
+  TDoorLockOptions door_lock_options(option_file);
+  door_lock_options.Load();
+  TAttached<TDoorLockOptions> door_lock_options_attached(DoorLockOptions, &door_lock_options);
+
+  TLogFile log_file(LogFileNameFor(line.dir, korvel::Now()));
+  TAttached<TLogFile> log_file_attached(LogFile, &log_file);
+
+  TSysOption sys_option(option_file);
+  sys_option.Load();
+  TAttached<TSysOption> sys_option_attached(SysOption, &sys_option);
+
+  TRecordStoreRun record_store(line.dir);
+
+  std::unique_ptr<QCoreApplication> app;
+  std::unique_ptr<TWindowedHooks> windowed_hooks;
+  if (line.headless) {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QApplication>(argc, argv);
+    windowed_hooks = std::make_unique<TWindowedHooks>();
+  }
+
+  std::unique_ptr<TBaseMember> member = Make(setup.make_member_back_end);
+  std::unique_ptr<TBasePolice> police = Make(setup.make_police_back_end);
+  std::unique_ptr<TBaseDoorlock> device = Make(setup.make_doorlock);
+  if (device) {
+    DoorlockGuard guard;
+    device->OpenPort();
+  }
+
+  InterfaceMode = setup.mode;
+  TAttached<TBaseDoorlock> doorlock_attached(Doorlock, device.get());
+  TAttached<TBaseMember> member_attached(MemberBackEnd, member.get());
+  TAttached<TBasePolice> police_attached(PoliceBackEnd, police.get());
+
+  if (line.headless)
+    RunHeadless(*app, *signal_pipe);
+  else
+    RunMainWindow(static_cast<QApplication&>(*app));
+
+  if (device) {
+    DoorlockGuard guard;
+    device->ClosePort();
+  }
+}
+
+}  // namespace
+
+int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
+  const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "").filename().string();
+  TCommandLine line;
+  try {
+    line = ParseCommandLine(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << program << ": " << error.what() << "\n" << CommandLineUsage(program);
+    return 2;
+  }
+  if (line.help) {
+    std::cout << CommandLineUsage(program);
+    return 0;
+  }
+  if (line.init_db) return InitDatabase(line.dir);
+  try {
+    Run(argc, argv, line, setup);
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << program << ": " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,32 @@
+// The entry point of an interface host program: the start-up sequence, the main window
+// (or the headless loop) and the shutdown sequence, in the server's fixed order.
+//
+// Start-up: door-lock options from DIR/Option.ini; LogFile (DIR/yyyymmdd.LOG); system
+// options; the record store on DIR/Client.mdb; the application object; the back ends
+// and the door-lock device, whose port is opened (result not looked at); the interface
+// mode, Doorlock, MemberBackEnd and PoliceBackEnd; then the main window until the
+// operator closes it (headless: until SIGINT or SIGTERM). Shutdown undoes it in reverse:
+// the device's port is closed and every object freed, each global cleared.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "doorlock/BaseDoorlockUnit.h"
+#include "host/InterfaceMode.h"
+#include "member/BaseMemberUnit.h"
+#include "police/BasePoliceUnit.h"
+
+struct TInterfaceHostSetup {
+  TInterfaceMode mode = TInterfaceMode::Doorlock;
+  // Each factory is called once, on the main thread, after the application object
+  // exists (so it may use Qt); the host owns and frees what it returns. An empty
+  // factory, or a null result, attaches nothing.
+  std::function<std::unique_ptr<TBaseDoorlock>()> make_doorlock;
+  std::function<std::unique_ptr<TBaseMember>()> make_member_back_end;
+  std::function<std::unique_ptr<TBasePolice>()> make_police_back_end;
+};
+
+// Runs the host with the command line of CommandLine.h and returns the exit code:
+// 0 after a normal run, 1 when start-up or --init-db fails, 2 for a bad command line.
+int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup);

@@ -1,0 +1,24 @@
+// Turns SIGINT and SIGTERM into a readable byte on a pipe, so the headless host can wait
+// for them in its event loop and stop as the Exit command would. One instance at a time;
+// the previous handlers come back when it is destroyed.
+#pragma once
+
+#include <signal.h>
+
+class TSignalPipe {
+ public:
+  // Throws std::system_error when the pipe cannot be made.
+  TSignalPipe();
+  ~TSignalPipe();
+  TSignalPipe(const TSignalPipe&) = delete;
+  TSignalPipe& operator=(const TSignalPipe&) = delete;
+
+  // Readable once a signal has arrived, also one that arrived before anyone waited.
+  int ReadFd() const { return read_fd_; }
+
+ private:
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+  struct sigaction previous_int_ = {};
+  struct sigaction previous_term_ = {};
+};

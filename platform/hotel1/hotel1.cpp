@@ -1,0 +1,33 @@
+// libhotel1: wrkey_t5557 and rdkey_t5557, over the ports that librfdll opened.
+#include <algorithm>
+
+#include "encoder/EncoderLibrary.h"
+#include "platform/EncoderProtocol.h"
+#include "platform/rfdll/PortTable.h"
+
+using namespace korvel::encoder;
+
+extern "C" KORVEL_ENCODER_EXPORT int wrkey_t5557(int handle, unsigned char* block) {
+  if (block == nullptr) return kResultBadSettings;
+  try {
+    std::vector<uint8_t> reply;
+    return PortTransact(handle, kCmdWrite, std::vector<uint8_t>(block, block + kCardBlockBytes),
+                        reply);
+  } catch (...) {
+    return kResultNoEncoder;
+  }
+}
+
+extern "C" KORVEL_ENCODER_EXPORT int rdkey_t5557(int handle, unsigned char* block) {
+  if (block == nullptr) return kResultBadSettings;
+  try {
+    std::vector<uint8_t> reply;
+    const int32_t result = PortTransact(handle, kCmdRead, {}, reply);
+    if (result != 0) return result;
+    if (reply.size() != kCardBlockBytes) return kResultBadFrame;
+    std::copy(reply.begin(), reply.end(), block);
+    return 0;
+  } catch (...) {
+    return kResultNoEncoder;
+  }
+}

@@ -1,0 +1,27 @@
+// How librfdll reads the settings text given to opencomm, "<port>:<baud>,<parity>,<data
+// bits>,<stop bits>" such as "COM1:9600,n,8,1".
+//
+// The port: a name holding "/" is a device path. "COMn" (any letter case, n read as a
+// decimal number, so "com01" is COM1) is $KORVEL_SERIAL_DIR/COMn when that variable is
+// set and not empty, else /dev/ttyS<n-1>. Without ":" the line is 9600,n,8,1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvel::encoder {
+
+struct PortSettings {
+  std::string path;
+  unsigned baud = 9600;
+  char parity = 'n';  // 'n', 'e' or 'o'
+  int data_bits = 8;
+  int stop_bits = 1;
+};
+
+// 0 with `settings` filled; kResultNoEncoder when the name is no port;
+// kResultBadSettings when the line parameters are not ones a serial line takes.
+int32_t ParsePortSettings(std::string_view text, PortSettings& settings);
+
+}  // namespace korvel::encoder

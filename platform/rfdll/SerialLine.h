@@ -1,0 +1,38 @@
+// One open serial line to a card encoder, speaking the encoder protocol. Owns its
+// descriptor. Not thread-safe: the port table lets one call at a time reach a line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/rfdll/PortSettings.h"
+
+namespace korvel::encoder {
+
+class SerialLine {
+ public:
+  // Opens and configures the line (raw, the given speed and framing, no flow control).
+  // Null with `result` set to kResultNoEncoder when the device cannot be opened or is
+  // not a serial line.
+  static std::unique_ptr<SerialLine> Open(const PortSettings& settings, int32_t& result);
+
+  ~SerialLine();
+  SerialLine(const SerialLine&) = delete;
+  SerialLine& operator=(const SerialLine&) = delete;
+
+  // Sends one request and waits for its reply. Returns 0 with `reply` holding the reply
+  // data after the status byte, the encoder's status when it is not 0, or a kResult code:
+  // kResultTimeout when no whole reply came in time, kResultBadFrame when it was garbled,
+  // kResultNoEncoder when the line hung up.
+  int32_t Transact(uint8_t cmd, const std::vector<uint8_t>& data, std::vector<uint8_t>& reply);
+
+ private:
+  SerialLine(int fd, unsigned baud) : fd_(fd), baud_(baud) {}
+
+  int fd_;
+  unsigned baud_;
+  uint8_t seq_ = 0;
+};
+
+}  // namespace korvel::encoder

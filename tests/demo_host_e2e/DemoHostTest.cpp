@@ -1,0 +1,202 @@
+// The demonstration host run as a user runs it: KorvelDemoHost --headless in a folder of
+// its own with an Option.ini on free ports, and pmsclient playing the PMS.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <asio.hpp>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PmsLoopback.h"
+#include "common/Text.h"
+
+extern char** environ;
+
+namespace {
+
+using korvel::Utf8ToGbk;
+
+uint16_t FreePort() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(io, {asio::ip::tcp::v4(), 0});
+  return acceptor.local_endpoint().port();
+}
+
+// A child process whose standard output is read through a pipe.
+class Process {
+ public:
+  explicit Process(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    out_ = out[0];
+    if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
+  }
+  ~Process() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+    close(out_);
+  }
+
+  // Reads standard output until it holds `text`; false when the output ends first or
+  // nothing comes for a long while (a hung program, not a slow one).
+  bool WaitForOutput(const std::string& text) {
+    while (output_.find(text) == std::string::npos) {
+      pollfd fd{out_, POLLIN, 0};
+      if (poll(&fd, 1, 30000) <= 0) return false;
+      char buffer[512];
+      const ssize_t n = read(out_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output_.append(buffer, n);
+    }
+    return true;
+  }
+
+  // Reads standard output to its end and returns all of it.
+  const std::string& Output() {
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(out_, buffer, sizeof buffer)) > 0) output_.append(buffer, n);
+    return output_;
+  }
+
+  // Waits for the process to end; its exit status, or -1 when a signal ended it.
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void Signal(int signal) { kill(pid_, signal); }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string output_;
+};
+
+struct ClientResult {
+  int exit_code;
+  std::string output;
+};
+
+class DemoHostTest : public ::testing::Test {
+ protected:
+  // Starts the host in `mode` with [SysOption] on free ports and `extra` appended to
+  // Option.ini (written in GBK, as the host reads it), and waits for its start line.
+  void Start(const std::string& mode, const std::string& start_line,
+             const std::string& extra = "") {
+    police_port_ = FreePort();
+    member_port_ = FreePort();
+    std::ofstream(dir_.Path() + "/Option.ini", std::ios::binary)
+        << Utf8ToGbk("[SysOption]\r\nPolicePortNo=" + std::to_string(police_port_) +
+                     "\r\nMemberPortNo=" + std::to_string(member_port_) + "\r\n" + extra);
+    host_ = std::make_unique<Process>(
+        std::vector<std::string>{DEMO_HOST, "--mode", mode, "--headless", "--dir", dir_.Path()});
+    ASSERT_TRUE(host_->WaitForOutput(start_line + "\n")) << host_->Output();
+  }
+
+  // Sends `request` with pmsclient to `port`.
+  ClientResult Send(uint16_t port, const std::string& request) {
+    const std::string file = dir_.Path() + "/request.xml";
+    std::ofstream(file, std::ios::binary) << request;
+    Process client({PMSCLIENT, "--port", std::to_string(port), file});
+    const std::string output = client.Output();
+    return {client.Wait(), output};
+  }
+
+  // Stops the host as SIGTERM does and returns every log line it wrote (GBK).
+  std::string StopAndReadLog() {
+    host_->Signal(SIGTERM);
+    EXPECT_TRUE(host_->WaitForOutput("接口监听服务器已经停止。\n"));
+    EXPECT_EQ(host_->Wait(), 0);
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+      if (entry.path().extension() == ".LOG") log += korvel_test::ReadBytes(entry.path());
+    return log;
+  }
+
+  korvel_test::TempDir dir_;
+  uint16_t police_port_ = 0, member_port_ = 0;
+  std::unique_ptr<Process> host_;
+};
+
+TEST_F(DemoHostTest, PoliceModeAnswersWithTheGuestOfOptionIni) {
+  Start("2", "公安接口监听服务器已经启动...",
+        "[DemoGuest]\r\nRoomNo=0815\r\nName=张三\r\nGenderID=007\r\nAddress=a<b&c\r\n");
+  const std::string reply =
+      "<PoliceResponse><Guest><RoomNo>0815</RoomNo><EnterTime></EnterTime>"
+      "<IdCardTypeID>11</IdCardTypeID><IdCardNo></IdCardNo><Name>张三</Name>"
+      "<Nationality></Nationality><GenderID>007</GenderID><SalutationID>8</SalutationID>"
+      "<CountryCode></CountryCode><ProvinceCode></ProvinceCode><Address>a<b&c</Address>"
+      "<Birthday></Birthday></Guest></PoliceResponse>";
+
+  const ClientResult result = Send(police_port_, "not even XML");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, reply + "\n");
+  EXPECT_NE(StopAndReadLog().find(Utf8ToGbk("返回结果: \r\n" + reply + "\r\n")), std::string::npos);
+}
+
+TEST_F(DemoHostTest, PoliceModeWithoutDemoGuestAnswersEmpty) {
+  Start("2", "公安接口监听服务器已经启动...");
+  const ClientResult result = Send(police_port_, "<Query/>");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, "<PoliceResponse></PoliceResponse>\n");
+  StopAndReadLog();
+}
+
+TEST_F(DemoHostTest, MemberModeWritesAndReadsBackACardPerChannel) {
+  Start("3", "会员卡接口监听服务器已经启动...");
+  const std::string write =
+      "<Request type=\"WriteMemberCard\"><RequestID/><CardNo>M-0815</CardNo>"
+      "<A>李四&amp;</A><B>2030-12-31</B><C>100</C></Request>";
+  const std::string read = "<Request type=\"ReadMemberCard\"><RequestID/><ReadFlag>1</ReadFlag>";
+
+  ClientResult result = Send(member_port_, write);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(
+      result.output,
+      "<DoorResponse><RequestID></RequestID><ResultCode>200</ResultCode>"
+      "<ResultMessage>写卡成功</ResultMessage><CardNo>M-0815</CardNo><ExpireDate></ExpireDate>"
+      "<GuestName></GuestName><Score></Score><Password></Password></DoorResponse>\n");
+
+  result = Send(member_port_, read + "</Request>");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output,
+            "<DoorResponse><RequestID></RequestID><ResultCode>200</ResultCode>"
+            "<ResultMessage>读卡成功</ResultMessage><CardNo>M0815</CardNo>"
+            "<ExpireDate>2030-12-31</ExpireDate><GuestName>李四&</GuestName><Score>100</Score>"
+            "<Password>123456</Password></DoorResponse>\n");
+
+  result = Send(member_port_, read + "<Channel>11</Channel></Request>");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.output.find("<ResultCode>500</ResultCode><ResultMessage>读卡失败"),
+            std::string::npos);
+
+  result = Send(member_port_, "<Request type=\"readmembercard\"><I/><F>1</F></Request>");
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_EQ(result.output, "");
+
+  const std::string log = StopAndReadLog();
+  EXPECT_NE(log.find(Utf8ToGbk("写卡成功,卡号为:M-0815\r\n")), std::string::npos);
+  EXPECT_NE(log.find(Utf8ToGbk("读卡成功，卡号为：M0815\r\n")), std::string::npos);
+}
+
+}  // namespace

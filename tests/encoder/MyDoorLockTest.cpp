@@ -1,0 +1,224 @@
+// The RF driver end to end: TMyDoorLock over the real encoder libraries and a real
+// pseudo-terminal to encoder-sim.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "EncoderSimProcess.h"
+#include "PmsLoopback.h"
+#include "common/Text.h"
+#include "doorlock/DoorLockOptionsUnit.h"
+#include "doorlock/MyDoorLockUnit.h"
+#include "host/MessageBox.h"
+#include "platform/EncoderProtocol.h"
+
+namespace {
+
+using korvel_test::ReadBytes;
+
+TDateTime At(int year, int month, int day, int hour, int minute) {
+  return *korvel::EncodeDateTime({year, month, day, hour, minute});
+}
+
+class MyDoorLockTest : public ::testing::Test {
+ protected:
+  MyDoorLockTest() {
+    ::setenv("KORVEL_SERIAL_DIR", dir_.Path().c_str(), 1);
+    previous_options_ = DoorLockOptions;
+    DoorLockOptions = &options_;
+    previous_sink_ = SetMessageSink([this](const TMessage& m) { messages_.push_back(m); });
+    PortHandle = -1;
+  }
+  ~MyDoorLockTest() override {
+    SetMessageSink(previous_sink_);
+    DoorLockOptions = previous_options_;
+    ::unsetenv("KORVEL_SERIAL_DIR");
+  }
+
+  std::string Path(const std::string& name) const { return dir_.Path() + "/" + name; }
+  void PlaceCard(const std::string& hex) { std::ofstream(Path("card.hex")) << hex << "\n"; }
+  std::string Card() const { return ReadBytes(Path("card.hex")); }
+  std::string Journal() const { return ReadBytes(Path("journal")); }
+
+  korvel_test::EncoderSimProcess StartSim() {
+    return korvel_test::EncoderSimProcess(
+        {"--link", Path("COM1"), "--card", Path("card.hex"), "--journal", Path("journal")});
+  }
+
+  // WriteCard as a request makes it: one value for the start, one for the end.
+  bool Write(const std::string& building, const std::string& floor, const std::string& room,
+             int64_t& card_no) {
+    const TDateTime start = At(2008, 3, 15, 14, 30), end = At(2008, 3, 17, 12, 0);
+    return lock_.WriteCard("R1", building, floor, room, "Guest", start, start, end, end, false,
+                           card_no);
+  }
+
+  korvel_test::TempDir dir_;
+  korvel_test::ScopedLog log_;
+  TDoorLockOptions options_{dir_.Path() + "/Option.ini"};
+  TDoorLockOptions* previous_options_;
+  TMessageSink previous_sink_;
+  std::vector<TMessage> messages_;
+  TMyDoorLock lock_;
+};
+
+TEST_F(MyDoorLockTest, WritesTheGuestCardAndReadsItsNumberBack) {
+  options_.HotelFlag = " 12ab34\t";
+  PlaceCard(std::string(48, '0'));
+  auto sim = StartSim();
+  ASSERT_TRUE(lock_.OpenPort());
+  EXPECT_GT(PortHandle, 0);
+
+  int64_t card_no = 0;
+  // The date comes from StartDate alone and the time of day from StartTime alone.
+  ASSERT_TRUE(lock_.WriteCard("R1", "00", "01", "01", "Guest", At(2008, 3, 15, 9, 0),
+                              At(2001, 1, 1, 14, 30), At(2008, 3, 17, 23, 0), At(1999, 6, 6, 12, 0),
+                              true, card_no));
+  EXPECT_EQ(card_no, 110803151430);
+  const std::string block =
+      "0112AB34"
+      "0001010100"
+      "0803151430"
+      "0803171200"
+      "00002359"
+      "00";
+  EXPECT_EQ(Card(), block + "\n");
+
+  int64_t read_no = 0;
+  ASSERT_TRUE(lock_.ReadCard(read_no));
+  EXPECT_EQ(read_no, 110803151430);
+  EXPECT_EQ(Journal(), "open\nbeep 10\nwrite " + block + "\nbeep 10\nread\nbeep 10\n");
+  EXPECT_TRUE(messages_.empty());
+
+  lock_.Beep();
+  EXPECT_TRUE(lock_.ClosePort());
+  EXPECT_FALSE(lock_.ClosePort());
+  EXPECT_GT(PortHandle, 0);  // closing keeps the handle
+}
+
+TEST_F(MyDoorLockTest, CardNumberAndHotelCodeFollowTheFields) {
+  struct Case {
+    const char* hotel_flag;
+    const char *building, *floor, *room;
+    const char* head;  // the block up to the validity
+    int64_t card_no;
+  };
+  // The validity is the same on every row: 08 03 15 14 30 to 08 03 17 12 00.
+  const std::string validity =
+      "0803151430"
+      "0803171200"
+      "00002359"
+      "00";
+  const Case cases[] = {
+      {"", "00", "01", "01",
+       "01"
+       "000000"
+       "0001010100",
+       110803151430},
+      {"ABCDEF", "12", "3", "45",
+       "01"
+       "ABCDEF"
+       "0C032D0100",
+       123450803151430},
+      {"12Z456", "255", "255", "255",
+       "01"
+       "120000"
+       "FFFFFF0100",
+       2552552550803151430},
+  };
+  PlaceCard(std::string(48, '0'));
+  auto sim = StartSim();
+  ASSERT_TRUE(lock_.OpenPort());
+  for (const Case& c : cases) {
+    options_.HotelFlag = c.hotel_flag;  // read at every write
+    int64_t card_no = 0, read_no = 0;
+    ASSERT_TRUE(Write(c.building, c.floor, c.room, card_no)) << c.head;
+    EXPECT_EQ(Card(), c.head + validity + "\n");
+    EXPECT_EQ(card_no, c.card_no);
+    ASSERT_TRUE(lock_.ReadCard(read_no));
+    EXPECT_EQ(read_no, c.card_no);
+  }
+}
+
+TEST_F(MyDoorLockTest, CodeThatIsNoCardByteStopsTheWriteBeforeTheEncoder) {
+  PlaceCard(std::string(48, '0'));
+  auto sim = StartSim();
+  ASSERT_TRUE(lock_.OpenPort());
+  for (const char* room : {"300", "1a", ""}) {
+    int64_t card_no = 77;
+    EXPECT_THROW(Write("00", "01", room, card_no), std::invalid_argument) << room;
+    EXPECT_EQ(card_no, 77);
+  }
+  int64_t card_no = 77;
+  EXPECT_THROW(Write("256", "01", "01", card_no), std::invalid_argument);
+  EXPECT_THROW(Write("00", "-1", "01", card_no), std::invalid_argument);
+  EXPECT_EQ(card_no, 77);
+  EXPECT_EQ(Journal(), "open\nbeep 10\n");
+  EXPECT_EQ(Card(), std::string(48, '0') + "\n");
+}
+
+TEST_F(MyDoorLockTest, NoCardFailsWithoutBeep) {
+  auto sim = StartSim();
+  ASSERT_TRUE(lock_.OpenPort());
+  int64_t card_no = 0;
+  EXPECT_FALSE(Write("00", "01", "01", card_no));
+  EXPECT_EQ(card_no, -1);
+  card_no = 0;
+  EXPECT_FALSE(lock_.ReadCard(card_no));
+  EXPECT_EQ(card_no, -1);
+  EXPECT_EQ(Journal(),
+            "open\nbeep 10\nwrite 01000000"
+            "0001010100"
+            "0803151430"
+            "0803171200"
+            "00002359"
+            "00"
+            "\nread\n");
+  EXPECT_TRUE(lock_.EraseCard());
+}
+
+TEST_F(MyDoorLockTest, CardWhoseStartIsNotPackedDecimalReadsWithoutNumber) {
+  PlaceCard(
+      "01000000"
+      "0001010100"
+      "0A03151430"
+      "0803171200"
+      "00002359"
+      "00");
+  auto sim = StartSim();
+  ASSERT_TRUE(lock_.OpenPort());
+  int64_t card_no = 0;
+  EXPECT_TRUE(lock_.ReadCard(card_no));
+  EXPECT_EQ(card_no, -1);
+}
+
+TEST_F(MyDoorLockTest, WithoutEncoderOpenPortTellsTheOperatorAndTheLog) {
+  ASSERT_FALSE(lock_.OpenPort());
+  EXPECT_EQ(PortHandle, korvel::encoder::kResultNoEncoder);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "端口打开失败，请选择其它端口！");
+  EXPECT_EQ(messages_[0].caption, "提示");
+  EXPECT_EQ(messages_[0].icon, TMessageIcon::Error);
+  EXPECT_EQ(korvel::GbkToUtf8(log_.Entries()), "端口打开失败: COM1\r\n");
+
+  int64_t card_no = 0;
+  EXPECT_FALSE(Write("00", "01", "01", card_no));
+  EXPECT_EQ(card_no, -1);
+  EXPECT_FALSE(lock_.ReadCard(card_no));
+  EXPECT_FALSE(lock_.ClosePort());
+  EXPECT_TRUE(lock_.EraseCard());
+  EXPECT_EQ(messages_.size(), 1u);  // only the open tells anyone
+}
+
+TEST_F(MyDoorLockTest, ShowSettingsRunsTheInstalledDialog) {
+  int shown = 0;
+  lock_.ShowSettings();  // none installed: nothing happens
+  SetSettingsDialog([&shown] { ++shown; });
+  lock_.ShowSettings();
+  SetSettingsDialog(nullptr);
+  EXPECT_EQ(shown, 1);
+}
+
+}  // namespace

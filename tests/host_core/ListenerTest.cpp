@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <asio.hpp>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "host/MessageHandler.h"
+#include "host/TcpServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+// What the handlers saw, shared between the workers and the test.
+struct Seen {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> texts;
+  std::set<std::thread::id> threads;
+  int inside = 0;
+  // Each handler waits until this many handlers have been inside at once.
+  int rendezvous = 0;
+  bool rendezvous_missed = false;
+};
+
+// Answers a request with its own text; an empty text gets no answer and "throw" fails.
+class EchoHandler : public TMessageHandler {
+ public:
+  explicit EchoHandler(Seen& seen) : TMessageHandler(nullptr), seen_(seen) {}
+
+  void HandleRequest(TConnection& connection, const std::string& RequestText) override {
+    {
+      std::unique_lock<std::mutex> lock(seen_.mutex);
+      seen_.texts.push_back(RequestText);
+      seen_.threads.insert(std::this_thread::get_id());
+      ++seen_.inside;
+      seen_.changed.notify_all();
+      // The time-out only keeps a broken listener from hanging the test.
+      if (!seen_.changed.wait_for(lock, 30s, [&] { return seen_.inside >= seen_.rendezvous; }))
+        seen_.rendezvous_missed = true;
+    }
+    if (RequestText == "throw") throw std::runtime_error("handler failed");
+    if (!RequestText.empty()) connection.WriteReply(RequestText);
+  }
+
+ private:
+  Seen& seen_;
+};
+
+// One PMS connection on loopback.
+class Client {
+ public:
+  explicit Client(uint16_t port) : socket_(io_) {
+    socket_.connect({asio::ip::make_address_v4("127.0.0.1"), port});
+    // A safety net against a server that never answers, not part of any expectation.
+    const timeval limit{30, 0};
+    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
+
+  // Errors are ignored: a server that refuses a request may close while it is sent.
+  void Send(const std::string& bytes) {
+    asio::error_code ec;
+    asio::write(socket_, asio::buffer(bytes), ec);
+  }
+  void EndSending() { socket_.shutdown(asio::socket_base::shutdown_send); }
+
+  // Every byte until the server closes the connection.
+  std::string ReceiveAll() {
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::recv(socket_.native_handle(), buffer, sizeof buffer, 0);
+      if (n > 0) {
+        received.append(buffer, n);
+      } else if (n == 0 || errno == ECONNRESET) {
+        return received;
+      } else {
+        throw std::runtime_error("no close from the server: "s + std::strerror(errno));
+      }
+    }
+  }
+
+ private:
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+};
+
+template <class Condition>
+void WaitFor(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!condition()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "condition never held";
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+class ListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Start(0, [this](TConnection& connection) {
+      TCPServerExecute(connection, [this] { return std::make_unique<EchoHandler>(seen_); });
+    });
+  }
+
+  std::vector<std::string> Texts() {
+    std::lock_guard<std::mutex> lock(seen_.mutex);
+    return seen_.texts;
+  }
+
+  Seen seen_;
+  TTCPServer server_;
+};
+
+TEST_F(ListenerTest, ServesOneFramedRequestPerConnection) {
+  const std::string limit(16384, 'x');
+  struct Case {
+    const char* name;
+    std::string sent;
+    bool end_sending;
+    std::string reply;
+    std::optional<std::string> seen;
+  };
+  const Case cases[] = {
+      {"exactly 16384 bytes", limit + '\0', false, limit + '\0', limit},
+      {"16385 bytes", limit + "x" + '\0', false, "", std::nullopt},
+      {"bytes after the NUL", "发卡\0<more/>\0tail"s, false, "发卡\0"s, "发卡"},
+      {"GBK instead of UTF-8", "<a>\xB7\xA2</a>\0"s, false, "", ""},
+      {"handler error", "throw\0"s, false, "", "throw"},
+      {"closed before the NUL", "<a/>", true, "", std::nullopt},
+      {"served after all that", "<a/>\0"s, false, "<a/>\0"s, "<a/>"},
+  };
+  for (const Case& c : cases) {
+    const size_t before = Texts().size();
+    Client client(server_.Port());
+    client.Send(c.sent);
+    if (c.end_sending) client.EndSending();
+    EXPECT_EQ(client.ReceiveAll(), c.reply) << c.name;
+    const std::vector<std::string> texts = Texts();
+    if (c.seen) {
+      ASSERT_EQ(texts.size(), before + 1) << c.name;
+      EXPECT_EQ(texts.back(), *c.seen) << c.name;
+    } else {
+      EXPECT_EQ(texts.size(), before) << c.name;
+    }
+  }
+}
+
+TEST_F(ListenerTest, SilentClientHoldsUpNobodyAndEndsWithTheListener) {
+  Client silent(server_.Port());
+  WaitFor([&] { return server_.OpenConnections() == 1; });
+
+  Client other(server_.Port());
+  other.Send("<a/>\0"s);
+  EXPECT_EQ(other.ReceiveAll(), "<a/>\0"s);
+  EXPECT_EQ(server_.OpenConnections(), 1u);
+
+  server_.Stop();
+  EXPECT_EQ(server_.OpenConnections(), 0u);
+  EXPECT_FALSE(server_.Active());
+  EXPECT_EQ(silent.ReceiveAll(), "");
+  EXPECT_EQ(Texts(), std::vector<std::string>{"<a/>"});
+}
+
+TEST_F(ListenerTest, ServesTwoClientsAtOnceOnTwoThreads) {
+  seen_.rendezvous = 2;
+  Client first(server_.Port()), second(server_.Port());
+  first.Send("first\0"s);
+  second.Send("second\0"s);
+  EXPECT_EQ(first.ReceiveAll(), "first\0"s);
+  EXPECT_EQ(second.ReceiveAll(), "second\0"s);
+  std::lock_guard<std::mutex> lock(seen_.mutex);
+  EXPECT_FALSE(seen_.rendezvous_missed);
+  EXPECT_EQ(seen_.threads.size(), 2u);
+}
+
+TEST(ListenerPortTest, PortInUseIsTheOperatorsError) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor other(io, {asio::ip::tcp::v4(), 0});
+  TTCPServer server;
+  try {
+    server.Start(other.local_endpoint().port(), [](TConnection&) {});
+    ADD_FAILURE() << "the port was taken twice";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
+  }
+  EXPECT_FALSE(server.Active());
+}
+
+}  // namespace

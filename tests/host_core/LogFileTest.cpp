@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "host/LogFileUnit.h"
+#include "tests/support/PmsLoopback.h"
+
+namespace {
+
+using korvel_test::ReadBytes;
+using korvel_test::TempDir;
+
+TEST(LogFileTest, WritesOneStampedLinePerMessage) {
+  TempDir dir;
+  const TLogFile log(dir.Path() + "/test.LOG");
+  const std::string before = korvel::FormatDateTime("yyyy-mm-dd hh:nn:ss", korvel::Now());
+  log.WriteLog("A");
+  const std::string after = korvel::FormatDateTime("yyyy-mm-dd hh:nn:ss", korvel::Now());
+
+  const std::string bytes = ReadBytes(log.FileName);
+  ASSERT_TRUE(std::regex_match(bytes, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d A\r\n)")))
+      << bytes;
+  const std::string stamp = bytes.substr(0, 19);
+  EXPECT_LE(before, stamp);
+  EXPECT_LE(stamp, after);
+}
+
+TEST(LogFileTest, AppendsMessagesUnchangedInGbk) {
+  TempDir dir;
+  const TLogFile log(dir.Path() + "/test.LOG");
+  log.WriteLog("发卡成功");
+  log.WriteLog("line one\r\nline two\nend");
+  log.WriteLog("");
+  EXPECT_EQ(korvel_test::WithoutStamps(ReadBytes(log.FileName)),
+            "\xB7\xA2\xBF\xA8\xB3\xC9\xB9\xA6\r\n"
+            "line one\r\nline two\nend\r\n"
+            "\r\n");
+}
+
+TEST(LogFileTest, NamesTheFileAfterTheStartDay) {
+  const TDateTime late = korvel::EncodeDateTime({2008, 3, 15, 23, 59}).value();
+  EXPECT_EQ(LogFileNameFor("/srv/korvel", late), "/srv/korvel/20080315.LOG");
+}
+
+TEST(LogFileTest, SwallowsAFileThatCannotBeOpened) {
+  TempDir dir;
+  const TLogFile log(dir.Path() + "/missing/test.LOG");
+  log.WriteLog("lost");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/missing"));
+
+  TLogFile* previous = LogFile;
+  LogFile = nullptr;
+  WriteLog("no log yet");
+  LogFile = previous;
+}
+
+// Long enough that a line written in pieces would interleave with another thread's.
+std::string Message(int thread, int line) {
+  return "thread " + std::to_string(thread) + " line " + std::to_string(line) + " " +
+         std::string(3000 + line, static_cast<char>('a' + thread));
+}
+
+TEST(LogFileTest, LinesOfManyThreadsStayWhole) {
+  TempDir dir;
+  const TLogFile log(dir.Path() + "/test.LOG");
+  constexpr int kThreads = 8, kLines = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&log, t] {
+      for (int i = 0; i < kLines; ++i) log.WriteLog(Message(t, i));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  const std::string bytes = ReadBytes(log.FileName);
+  const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+  std::set<std::pair<int, int>> seen;
+  size_t begin = 0;
+  while (begin < bytes.size()) {
+    const size_t end = bytes.find("\r\n", begin);
+    ASSERT_NE(end, std::string::npos);
+    const std::string text = bytes.substr(begin, end - begin);
+    ASSERT_TRUE(std::regex_match(text.substr(0, 20), stamp)) << text.substr(0, 60);
+    int t = -1, i = -1;
+    ASSERT_EQ(std::sscanf(text.c_str() + 20, "thread %d line %d ", &t, &i), 2);
+    EXPECT_EQ(text.substr(20), Message(t, i));
+    seen.insert({t, i});
+    begin = end + 2;
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+}  // namespace

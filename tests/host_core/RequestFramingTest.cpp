@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "host/RequestFraming.h"
+
+namespace {
+
+TEST(RequestFramingTest, DecodesUtf8OrEmptiesTheWholeText) {
+  struct Case {
+    const char* name;
+    std::string bytes, text;
+  };
+  const Case cases[] = {
+      {"ASCII", "<a type=\"ReadCard\"/>", "<a type=\"ReadCard\"/>"},
+      {"two-byte characters", "<a>caf\xC3\xA9 \xC2\xA9</a>", "<a>caf\xC3\xA9 \xC2\xA9</a>"},
+      {"three-byte characters", "<a>发卡成功</a>", "<a>发卡成功</a>"},
+      {"nothing", "", ""},
+      {"broken third byte of three", "<a>\xE5\x8F(</a>", ""},
+      {"broken second byte of two", "<a>\xC3(</a>", ""},
+      {"cut three-byte sequence", "<a>\xE5\x8F", ""},
+      {"cut two-byte sequence", "<a>\xC3", ""},
+      {"four-byte character", "<a>\xF0\x9F\x98\x80</a>", ""},
+      {"four-byte character at the end", "<a>\xF0\x9F\x98\x80", ""},
+      {"GBK bytes before a tag", "<a>\xB7\xA2</a>", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeRequestText(c.bytes), c.text) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "PmsLoopback.h"
+#include "common/Text.h"
+#include "police/PoliceMessageHandlerUnit.h"
+
+namespace {
+
+using korvel::Utf8ToGbk;
+
+// A police back end whose current guest is whatever the test puts in `Guest`.
+class FixedGuestPolice : public TBasePolice {
+ public:
+  const TGuest* GetCurrentGuest() override { return Guest ? &*Guest : nullptr; }
+  std::optional<TGuest> Guest;
+};
+
+class ScopedPoliceBackEnd {
+ public:
+  explicit ScopedPoliceBackEnd(TBasePolice* back_end) : previous_(PoliceBackEnd) {
+    PoliceBackEnd = back_end;
+  }
+  ~ScopedPoliceBackEnd() { PoliceBackEnd = previous_; }
+
+ private:
+  TBasePolice* previous_;
+};
+
+TGuest Guest(const std::string& gender_id) {
+  TGuest guest;
+  guest.RoomNo = "0815";
+  guest.EnterTime = "2024-05-01 14:30:00";
+  guest.IdCardNo = "11010519491231002X";
+  guest.Name = Utf8ToGbk("张三");
+  guest.Nationality = "CHN";
+  guest.GenderID = gender_id;
+  guest.CountryCode = "156";
+  guest.ProvinceCode = "";
+  guest.Address = Utf8ToGbk("北京<东城>&1");
+  guest.Birthday = "1949-12-31";
+  return guest;
+}
+
+const char kGuestText[] =
+    "<Guest><RoomNo>0815</RoomNo><EnterTime>2024-05-01 14:30:00</EnterTime>"
+    "<IdCardTypeID>11</IdCardTypeID><IdCardNo>11010519491231002X</IdCardNo><Name>张三</Name>"
+    "<Nationality>CHN</Nationality><GenderID>1</GenderID><SalutationID>2</SalutationID>"
+    "<CountryCode>156</CountryCode><ProvinceCode></ProvinceCode><Address>北京<东城>&1</Address>"
+    "<Birthday>1949-12-31</Birthday></Guest>";
+
+const std::string kNul(1, '\0');
+
+class PoliceHandlerTest : public ::testing::Test {
+ protected:
+  std::string Logged(const std::string& request, const std::string& reply = "") {
+    return Utf8ToGbk("收到消息: \r\n" + request + "\r\n" +
+                     (reply.empty() ? "" : "返回结果: \r\n" + reply + "\r\n"));
+  }
+
+  korvel_test::ScopedLog log_;
+  FixedGuestPolice back_end_;
+  ScopedPoliceBackEnd attach_{&back_end_};
+  korvel_test::LoopbackListener listener_{
+      [] { return std::make_unique<TPoliceMessageHandler>(nullptr); }};
+};
+
+TEST_F(PoliceHandlerTest, EveryRequestIsAnsweredWithTheCurrentGuest) {
+  back_end_.Guest = Guest("1");
+  const std::string reply = std::string("<PoliceResponse>") + kGuestText + "</PoliceResponse>";
+  std::string expected_log;
+  for (const std::string request : {"<Query type=\"Guest\"/>", "guest please, not XML", ""}) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(listener_.Exchange(request), reply + kNul);
+    expected_log += Logged(request, reply);
+  }
+  // The wire carries UTF-8, the log GBK.
+  EXPECT_EQ(log_.Entries(), expected_log);
+}
+
+TEST_F(PoliceHandlerTest, NoGuestOrNoBackEndGivesTheEmptyReply) {
+  const std::string empty = "<PoliceResponse></PoliceResponse>";
+  EXPECT_EQ(listener_.Exchange("<Q/>"), empty + kNul);
+  {
+    ScopedPoliceBackEnd detach(nullptr);
+    EXPECT_EQ(listener_.Exchange("<Q/>"), empty + kNul);
+  }
+  EXPECT_EQ(log_.Entries(), Logged("<Q/>", empty) + Logged("<Q/>", empty));
+}
+
+TEST_F(PoliceHandlerTest, GenderIdWithLeadingZerosKeepsItsTextAndAddsOne) {
+  back_end_.Guest = Guest("007");
+  const std::string reply = listener_.Exchange("<Q/>");
+  EXPECT_NE(reply.find("<GenderID>007</GenderID><SalutationID>8</SalutationID>"), std::string::npos)
+      << reply;
+}
+
+TEST_F(PoliceHandlerTest, UnusableGenderIdAbandonsTheRequest) {
+  back_end_.Guest = Guest("M");
+  EXPECT_EQ(listener_.Exchange("<Q/>"), "");
+  EXPECT_EQ(log_.Entries(), Logged("<Q/>"));
+}
+
+TEST(GuestToXml, SalutationIsGenderIdPlusOne) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"1", "2"}, {"0", "1"}, {"-1", "0"}, {"007", "8"}, {"2147483647", "2147483648"}};
+  for (const auto& [gender, salutation] : cases) {
+    SCOPED_TRACE(gender);
+    EXPECT_NE(GuestToXml(Guest(gender))
+                  .find("<GenderID>" + gender + "</GenderID><SalutationID>" + salutation +
+                        "</SalutationID>"),
+              std::string::npos);
+  }
+  EXPECT_EQ(GuestToXml(Guest("1")), kGuestText);
+}
+
+TEST(GuestToXml, GenderIdThatIsNotADecimalIntegerThrows) {
+  for (const std::string gender : {"", "M", "1.0", " 1", "0x1", "99999999999"}) {
+    SCOPED_TRACE(gender);
+    EXPECT_THROW(GuestToXml(Guest(gender)), std::invalid_argument);
+  }
+}
+
+}  // namespace

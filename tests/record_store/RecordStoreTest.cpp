@@ -1,0 +1,158 @@
+// The record store on a real database file in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/DateTime.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "record_store/StoreTestSupport.h"
+
+namespace {
+
+using korvel_test::ReadBytes;
+using korvel_test::TempDir;
+using store_test::Rows;
+using store_test::TestGlobals;
+using Strings = std::vector<std::string>;
+
+TDateTime At(int year, int month, int day, int hour, int minute, int second = 0, int msec = 0) {
+  return *korvel::EncodeDateTime({year, month, day, hour, minute, second, msec});
+}
+
+class RecordStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CreateDoorlockDatabase(database));
+    StartDoorlockRecordManager(dir.Path());
+    store = DoorlockRecordManager;
+  }
+  void TearDown() override { StopDoorlockRecordManager(); }
+
+  Strings RoomRows() { return Rows(database, "select RoomNo, LastCheckInTime from T_Room"); }
+
+  TempDir dir;
+  TestGlobals globals{dir};
+  const std::string database = dir.Path() + "/Client.mdb";
+  TDoorlockRecordManager* store = nullptr;
+};
+
+TEST_F(RecordStoreTest, LookUpGivesZeroForNoRowAndForNullTime) {
+  Rows(database, "insert into T_Room values('000102', null)");
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), 0);
+  EXPECT_EQ(store->GetLastCheckInTime("000102"), 0);
+  EXPECT_EQ(globals.LogMessages(), Strings{});
+}
+
+TEST_F(RecordStoreTest, TimesComeBackToTheMillisecond) {
+  const TDateTime start = At(2008, 5, 1, 13, 30, 0, 123);
+  store->AddRoom("000101", start);
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:30:00.123"});
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), start);
+}
+
+TEST_F(RecordStoreTest, UpdateAddsAnUnknownRoomOnceAndReplacesAKnownTime) {
+  store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, 30));
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:30:00.000"});
+  EXPECT_EQ(globals.LogMessages(), Strings{"新建房间000101"});
+
+  store->UpdateLastCheckInTime("000101", At(2008, 5, 2, 9, 0));
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-02 09:00:00.000"});
+  EXPECT_EQ(globals.LogMessages(), Strings{"新建房间000101"});
+}
+
+TEST_F(RecordStoreTest, SimultaneousUpdatesOfANewRoomAddItOnce) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back(
+        [this, i] { store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, i)); });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(RoomRows().size(), 1u);
+  EXPECT_EQ(globals.LogMessages(), Strings{"新建房间000101"});
+}
+
+TEST_F(RecordStoreTest, SecondAddRoomForAKeyIsRefusedAndLogged) {
+  store->AddRoom("000101", At(2008, 5, 1, 13, 30));
+  store->AddRoom("000101", At(2008, 5, 2, 9, 0));
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:30:00.000"});
+  EXPECT_EQ(globals.LogMessages(),
+            (Strings{"新建房间000101", "UNIQUE constraint failed: T_Room.RoomNo"}));
+}
+
+TEST_F(RecordStoreTest, RoomKeysMatchExactlyAsTyped) {
+  store->AddRoom("01'02", At(2008, 5, 1, 13, 30));
+  store->AddRoom("0102", At(2008, 5, 2, 9, 0));
+  EXPECT_EQ(store->GetLastCheckInTime("01'02"), At(2008, 5, 1, 13, 30));
+  EXPECT_EQ(store->GetLastCheckInTime("0102"), At(2008, 5, 2, 9, 0));
+  EXPECT_EQ(store->GetLastCheckInTime("01''02"), 0);
+  EXPECT_EQ(store->GetLastCheckInTime("01' or '1'='1"), 0);
+}
+
+TEST_F(RecordStoreTest, CardRecordKeepsEveryValue) {
+  store->AddIssueCardRecord("R1", "-1", "000101", 1, At(2008, 5, 1, 13, 30), At(2008, 5, 1, 14, 0),
+                            At(2008, 5, 3, 13, 0), true, "张三", At(2008, 5, 1, 14, 5, 6, 789));
+  EXPECT_EQ(Rows(database,
+                 "select RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
+                 "CheckOutTime, IsCopy, GuestName, OpratingTime from T_IssueCardRecord"),
+            Strings{"R1|-1|000101|1|2008-05-01 13:30:00.000|2008-05-01 14:00:00.000|"
+                    "2008-05-03 13:00:00.000|1|张三|2008-05-01 14:05:06.789"});
+  EXPECT_EQ(globals.LogMessages(), Strings{});
+}
+
+TEST_F(RecordStoreTest, MissingTableIsLoggedAndARepairedFileIsUsed) {
+  Rows(database, "drop table T_Room");
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), 0);
+  store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, 30));
+  EXPECT_EQ(globals.LogMessages(), (Strings{"no such table: T_Room", "no such table: T_Room"}));
+
+  Rows(database, "create table T_Room(RoomNo text primary key, LastCheckInTime text)");
+  store->AddRoom("000101", At(2008, 5, 1, 13, 30));
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 1, 13, 30));
+}
+
+TEST_F(RecordStoreTest, NewDatabaseUsesWriteAheadLogging) {
+  EXPECT_EQ(Rows(database, "pragma journal_mode"), Strings{"wal"});
+}
+
+class UnopenedStoreTest : public ::testing::Test {
+ protected:
+  void TearDown() override { StopDoorlockRecordManager(); }
+
+  TempDir dir;
+  TestGlobals globals{dir};
+  const std::string database = dir.Path() + "/Client.mdb";
+};
+
+TEST_F(UnopenedStoreTest, MissingFileIsLoggedAtEveryUseAndOpenedOnceItExists) {
+  StartDoorlockRecordManager(dir.Path());
+  ASSERT_NE(DoorlockRecordManager, nullptr);
+  const std::string failure = "Could not find file '" + database + "'.";
+  EXPECT_EQ(globals.LogMessages(), Strings{failure});
+
+  DoorlockRecordManager->AddRoom("000101", At(2008, 5, 1, 13, 30));
+  EXPECT_EQ(DoorlockRecordManager->GetLastCheckInTime("000101"), 0);
+  EXPECT_EQ(globals.LogMessages(), (Strings{failure, failure, failure}));
+  EXPECT_FALSE(std::filesystem::exists(database));
+
+  ASSERT_TRUE(CreateDoorlockDatabase(database));
+  DoorlockRecordManager->AddRoom("000101", At(2008, 5, 1, 13, 30));
+  EXPECT_EQ(DoorlockRecordManager->GetLastCheckInTime("000101"), At(2008, 5, 1, 13, 30));
+}
+
+TEST_F(UnopenedStoreTest, AccessFileIsNamedInTheLogAndLeftAlone) {
+  std::string jet("\x00\x01\x00\x00Standard Jet DB\x00", 20);
+  jet.resize(4096, '\x5a');
+  std::ofstream(database, std::ios::binary) << jet;
+
+  StartDoorlockRecordManager(dir.Path());
+  DoorlockRecordManager->AddRoom("000101", At(2008, 5, 1, 13, 30));
+  const Strings log = globals.LogMessages();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], log[1]);
+  EXPECT_NE(log[0].find("Access (Jet)"), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find(database), std::string::npos) << log[0];
+
+  EXPECT_FALSE(CreateDoorlockDatabase(database));
+  EXPECT_EQ(ReadBytes(database), jet);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Helpers for the tests of the record store and the door-lock requests: the daily log
+// read back as messages, database rows as text, and the program-wide globals pointed
+// at the test's own objects for the test's lifetime.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/Text.h"
+#include "doorlock/BaseDoorlockUnit.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "host/LogFileUnit.h"
+#include "host/SysOptionUnit.h"
+#include "support/PmsLoopback.h"
+
+namespace store_test {
+
+// The messages of a daily log in order, time stamps removed. A message that holds line
+// breaks comes back whole, its breaks as CR LF. Every line must end in CR LF and every
+// message start with "yyyy-mm-dd hh:nn:ss ".
+inline std::vector<std::string> ReadLog(const std::string& path) {
+  const std::string text = korvel::GbkToUtf8(korvel_test::ReadBytes(path));
+  static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+  std::vector<std::string> messages;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    const size_t end = text.find("\r\n", begin);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "log line without CR LF: " << text.substr(begin);
+      break;
+    }
+    const std::string line = text.substr(begin, end - begin);
+    if (std::regex_search(line, stamp)) {
+      messages.push_back(line.substr(20));
+    } else if (messages.empty()) {
+      ADD_FAILURE() << "log starts without a time stamp: " << line;
+    } else {
+      messages.back() += "\r\n" + line;
+    }
+    begin = end + 2;
+  }
+  return messages;
+}
+
+// Runs `sql` on the file at `path` and gives every row as its columns joined with "|",
+// "NULL" for a null value.
+inline std::vector<std::string> Rows(const std::string& path, const std::string& sql) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << path;
+    sqlite3_close(db);
+    return rows;
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      const unsigned char* value = sqlite3_column_text(statement, i);
+      row += (i ? "|" : "") + std::string(value ? reinterpret_cast<const char*>(value) : "NULL");
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+// Points LogFile, SysOption and Doorlock at the test's own log, options and no device,
+// and DoorlockRecordManager at nothing; gives the old values back when it goes.
+class TestGlobals {
+ public:
+  explicit TestGlobals(const korvel_test::TempDir& dir)
+      : log(dir.Path() + "/test.LOG"), options(dir.Path() + "/Option.ini") {
+    LogFile = &log;
+    SysOption = &options;
+    Doorlock = nullptr;
+    DoorlockRecordManager = nullptr;
+  }
+  ~TestGlobals() {
+    LogFile = saved_log_;
+    SysOption = saved_options_;
+    Doorlock = saved_doorlock_;
+    DoorlockRecordManager = saved_store_;
+  }
+  TestGlobals(const TestGlobals&) = delete;
+  TestGlobals& operator=(const TestGlobals&) = delete;
+
+  std::vector<std::string> LogMessages() const { return ReadLog(log.FileName); }
+
+  TLogFile log;
+  TSysOption options;
+
+ private:
+  TLogFile* const saved_log_ = LogFile;
+  TSysOption* const saved_options_ = SysOption;
+  TBaseDoorlock* const saved_doorlock_ = Doorlock;
+  TDoorlockRecordManager* const saved_store_ = DoorlockRecordManager;
+};
+
+}  // namespace store_test

@@ -1,0 +1,182 @@
+// The door-lock settings dialog, driven offscreen with its message boxes captured.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <vector>
+
+#include "PmsLoopback.h"
+#include "common/Text.h"
+#include "doorlock/DoorLockOptionsUnit.h"
+#include "doorlock/MyDoorLockUnit.h"
+#include "doorlock/forms/SettingForm.h"
+#include "host/InterfaceMode.h"
+#include "host/MessageBox.h"
+
+namespace {
+
+using korvel_test::ReadBytes;
+
+const char kRestart[] = "参数已经发生了改变，请重新启动程序！";
+
+class SettingFormTest : public ::testing::Test {
+ protected:
+  SettingFormTest() {
+    previous_options_ = DoorLockOptions;
+    DoorLockOptions = &options_;
+    previous_sink_ = SetMessageSink([this](const TMessage& m) { messages_.push_back(m); });
+  }
+  ~SettingFormTest() override {
+    SetMessageSink(previous_sink_);
+    DoorLockOptions = previous_options_;
+  }
+
+  // Option.ini holding `section` as the door-lock options, loaded.
+  void Store(const std::string& section) {
+    std::ofstream(path_) << korvel::Utf8ToGbk("[DoorLockOptions]\r\n" + section);
+    options_.Load();
+  }
+  std::string File() const { return korvel::GbkToUtf8(ReadBytes(path_)); }
+
+  korvel_test::TempDir dir_;
+  std::string path_ = dir_.Path() + "/Option.ini";
+  TDoorLockOptions options_{path_};
+  TDoorLockOptions* previous_options_;
+  TMessageSink previous_sink_;
+  std::vector<TMessage> messages_;
+};
+
+TEST_F(SettingFormTest, OpensWithTheStoredValuesSelectedRegardlessOfCase) {
+  Store("CommPort=com3\r\nHotelFlag=12ab34\r\nFDoorLockType=ic\r\n");
+  TfrmSetting form;
+  EXPECT_EQ(form.cbbPort->currentText(), "COM3");
+  EXPECT_EQ(form.cbbType->currentText(), "IC");
+  EXPECT_EQ(form.edtHotelFlag->text(), "12ab34");
+  EXPECT_EQ(form.cbbPort->count(), 12);
+  EXPECT_FALSE(form.cbbPort->isEditable());
+  EXPECT_FALSE(form.cbbType->isEditable());
+
+  Store("CommPort=COM13\r\nFDoorLockType=XY\r\n");
+  TfrmSetting outside;
+  EXPECT_EQ(outside.cbbPort->currentIndex(), -1);
+  EXPECT_EQ(outside.cbbPort->currentText(), "");
+  EXPECT_EQ(outside.cbbType->currentIndex(), -1);
+}
+
+TEST_F(SettingFormTest, OkSavesAndAsksForRestartOnlyWhenTypeOrPortChanged) {
+  struct Case {
+    const char* stored;
+    int port_index;  // -1: leave as shown
+    int type_index;
+    const char* hotel_flag;  // null: leave as shown
+    const char* saved;
+    bool restart;
+  };
+  const Case cases[] = {
+      // Nothing changed: all three keys saved, no message.
+      {"CommPort=COM2\r\n", -1, -1, nullptr, "CommPort=COM2\r\nHotelFlag=\r\nFDoorLockType=RF\r\n",
+       false},
+      // Only the hotel code, trimmed of blanks and control characters.
+      {"CommPort=COM2\r\nHotelFlag=111111\r\n", -1, -1, " 00ab12\t",
+       "CommPort=COM2\r\nHotelFlag=00ab12\r\nFDoorLockType=RF\r\n", false},
+      {"CommPort=COM2\r\n", 4, -1, nullptr, "CommPort=COM5\r\nHotelFlag=\r\nFDoorLockType=RF\r\n",
+       true},
+      {"CommPort=COM2\r\n", -1, 1, nullptr, "CommPort=COM2\r\nHotelFlag=\r\nFDoorLockType=IC\r\n",
+       true},
+      // The list's spelling differs from the stored one.
+      {"CommPort=com1\r\n", -1, -1, nullptr, "CommPort=COM1\r\nHotelFlag=\r\nFDoorLockType=RF\r\n",
+       true},
+      // A port outside the list shows empty and is saved empty.
+      {"CommPort=COM13\r\n", -1, -1, nullptr, "CommPort=\r\nHotelFlag=\r\nFDoorLockType=RF\r\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    Store(c.stored);
+    messages_.clear();
+    TfrmSetting form;
+    form.show();
+    if (c.port_index >= 0) form.cbbPort->setCurrentIndex(c.port_index);
+    if (c.type_index >= 0) form.cbbType->setCurrentIndex(c.type_index);
+    if (c.hotel_flag) form.edtHotelFlag->setText(c.hotel_flag);
+    QTest::mouseClick(form.btnOK, Qt::LeftButton);
+
+    EXPECT_EQ(form.result(), QDialog::Accepted) << c.stored;
+    EXPECT_FALSE(form.isVisible()) << c.stored;
+    EXPECT_EQ(File(), std::string("[DoorLockOptions]\r\n") + c.saved) << c.stored;
+    TDoorLockOptions reloaded(path_);
+    reloaded.Load();
+    EXPECT_EQ(options_.CommPort, reloaded.CommPort) << c.stored;
+    EXPECT_EQ(options_.HotelFlag, reloaded.HotelFlag) << c.stored;
+    EXPECT_EQ(options_.DoorLockType, reloaded.DoorLockType) << c.stored;
+    if (c.restart) {
+      ASSERT_EQ(messages_.size(), 1u) << c.stored;
+      EXPECT_EQ(messages_[0].text, kRestart);
+      EXPECT_EQ(messages_[0].caption, "提示");
+      EXPECT_EQ(messages_[0].icon, TMessageIcon::Information);
+    } else {
+      EXPECT_TRUE(messages_.empty()) << c.stored;
+    }
+  }
+}
+
+TEST_F(SettingFormTest, CancelChangesNothing) {
+  Store("CommPort=COM2\r\nHotelFlag=111111\r\n");
+  const std::string before = File();
+  TfrmSetting form;
+  form.show();
+  form.cbbPort->setCurrentIndex(7);
+  form.edtHotelFlag->setText("222222");
+  QTest::mouseClick(form.btnCancel, Qt::LeftButton);
+  EXPECT_EQ(form.result(), QDialog::Rejected);
+  EXPECT_EQ(File(), before);
+  EXPECT_EQ(options_.CommPort, "COM2");
+  EXPECT_EQ(options_.HotelFlag, "111111");
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SettingFormTest, SaveFailureIsShownAndTheDialogStillCloses) {
+  TDoorLockOptions unwritable(dir_.Path() + "/no-such-folder/Option.ini");
+  DoorLockOptions = &unwritable;
+  TfrmSetting form;
+  form.show();
+  form.cbbPort->setCurrentIndex(2);
+  QTest::mouseClick(form.btnOK, Qt::LeftButton);
+
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(unwritable.CommPort, "COM3");  // the new value holds in memory
+  ASSERT_EQ(messages_.size(), 1u);         // and no restart message follows the failure
+  EXPECT_NE(messages_[0].text.find("Option.ini"), std::string::npos) << messages_[0].text;
+  EXPECT_EQ(messages_[0].caption, InterfaceTitle(InterfaceMode));
+  EXPECT_EQ(messages_[0].icon, TMessageIcon::Error);
+}
+
+TEST_F(SettingFormTest, DriverShowSettingsRunsTheDialogModally) {
+  Store("CommPort=COM2\r\n");
+  SetSettingsDialog(ShowSettingForm);
+  QString title;
+  QTimer::singleShot(0, [&title] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    title = modal->windowTitle();
+    modal->findChild<QPushButton*>("btnCancel")->click();
+  });
+  TMyDoorLock().ShowSettings();
+  SetSettingsDialog(nullptr);
+  EXPECT_EQ(title, "科维尔门锁接口设置");
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), 0);  // destroyed when closed
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,76 @@
+// Test support: a real encoder-sim process serving a pseudo-terminal. Header-only; a
+// target using it defines ENCODER_SIM_PATH as the simulator's path.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace korvel_test {
+
+class EncoderSimProcess {
+ public:
+  // Starts the simulator with `arguments` (--link, --card, ...) and returns once it
+  // serves, that is once it printed its ready line. Throws when it does not start.
+  explicit EncoderSimProcess(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{ENCODER_SIM_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (rc == 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    if (rc != 0 || line.rfind("ready ", 0) != 0) {
+      if (rc == 0) Stop();
+      throw std::runtime_error("encoder-sim did not start: " + line);
+    }
+  }
+
+  ~EncoderSimProcess() {
+    if (pid_ > 0) Stop();
+  }
+  EncoderSimProcess(const EncoderSimProcess&) = delete;
+  EncoderSimProcess& operator=(const EncoderSimProcess&) = delete;
+
+  // Freezes the simulator: the line stays, nobody answers. Returns once it is stopped.
+  void Pause() {
+    ::kill(pid_, SIGSTOP);
+    int status = 0;
+    ::waitpid(pid_, &status, WUNTRACED);
+  }
+  void Resume() { ::kill(pid_, SIGCONT); }
+
+  // Ends the simulator as SIGTERM does and returns its exit status (-1: killed).
+  int Stop() {
+    ::kill(pid_, SIGCONT);
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace korvel_test

@@ -1,0 +1,96 @@
+#include "tools/encoder-sim/EncoderSim.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+using namespace korvel::encoder;
+
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0x0F];
+  }
+  return text;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+Frame EncoderSim::Answer(const Frame& request) {
+  Frame reply{request.seq, request.cmd, {kStatusOk}};
+  switch (request.cmd) {
+    case kCmdOpen:
+      Journal("open");
+      break;
+    case kCmdBeep:
+      Journal("beep" + (request.data.size() == 1 ? " " + std::to_string(request.data[0]) : ""));
+      if (request.data.size() != 1) reply.data = {kStatusBadRequest};
+      break;
+    case kCmdWrite:
+      Journal("write " + Hex(request.data));
+      reply.data = {request.data.size() == kCardBlockBytes ? WriteCard(request.data)
+                                                           : kStatusBadRequest};
+      break;
+    case kCmdRead: {
+      Journal("read");
+      std::vector<uint8_t> block;
+      reply.data = {ReadCard(block)};
+      if (reply.data[0] == kStatusOk)
+        reply.data.insert(reply.data.end(), block.begin(), block.end());
+      break;
+    }
+    default:
+      Journal("unknown " + Hex({request.cmd}));
+      reply.data = {kStatusBadRequest};
+  }
+  return reply;
+}
+
+void EncoderSim::Journal(const std::string& line) const {
+  if (options_.journal_file.empty()) return;
+  std::ofstream out(options_.journal_file, std::ios::app);
+  out << line << '\n';
+}
+
+uint8_t EncoderSim::WriteCard(const std::vector<uint8_t>& block) const {
+  if (!std::ifstream(options_.card_file)) return kStatusNoCard;
+  std::this_thread::sleep_for(std::chrono::milliseconds(options_.rf_ms));
+  // Replaced in one step, so a test reading the card never sees half of it.
+  const std::string temporary = options_.card_file + ".writing";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << Hex(block) << '\n';
+    if (!out.flush()) return kStatusCardFault;
+  }
+  return std::rename(temporary.c_str(), options_.card_file.c_str()) == 0 ? kStatusOk
+                                                                         : kStatusCardFault;
+}
+
+uint8_t EncoderSim::ReadCard(std::vector<uint8_t>& block) const {
+  if (options_.read_error != 0) return static_cast<uint8_t>(options_.read_error);
+  std::ifstream in(options_.card_file);
+  if (!in) return kStatusNoCard;
+  std::string digits;
+  for (char c; in.get(c);) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') digits += c;
+  }
+  if (digits.size() != 2 * kCardBlockBytes) return kStatusCardFault;
+  for (size_t i = 0; i < digits.size(); i += 2) {
+    const int high = HexValue(digits[i]), low = HexValue(digits[i + 1]);
+    if (high < 0 || low < 0) return kStatusCardFault;
+    block.push_back(static_cast<uint8_t>(high << 4 | low));
+  }
+  return kStatusOk;
+}
