@@ -24,8 +24,8 @@ PortTable& Ports() {
 }
 
 int32_t Open(const char* text) {
-  PortSettings settings;
   if (text == nullptr) return kResultBadSettings;
+  PortSettings settings;
   if (const int32_t result = ParsePortSettings(text, settings); result != 0) return result;
   int32_t result = 0;
   std::unique_ptr<SerialLine> line = SerialLine::Open(settings, result);

@@ -11,6 +11,7 @@
 #include "common/Text.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/MyDoorLockUnit.h"
+#include "encoder/EncoderLibrary.h"
 #include "host/MessageBox.h"
 #include "platform/EncoderProtocol.h"
 
@@ -32,6 +33,7 @@ class MyDoorLockTest : public ::testing::Test {
     PortHandle = -1;
   }
   ~MyDoorLockTest() override {
+    if (PortHandle > 0) closecomm(PortHandle);
     SetMessageSink(previous_sink_);
     DoorLockOptions = previous_options_;
     ::unsetenv("KORVEL_SERIAL_DIR");

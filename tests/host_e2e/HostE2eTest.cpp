@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PmsLoopback.h"
@@ -136,6 +137,19 @@ void WriteOptions(const std::string& dir, uint16_t port) {
   std::ofstream(dir + "/Option.ini") << "[SysOption]\r\nDoorlockPortNo=" << port << "\r\n";
 }
 
+// The start line comes just before the port is taken: waits until it accepts, then
+// exchanges one request.
+std::string ExchangeOnceListening(uint16_t port, const std::string& request) {
+  for (;;) {
+    try {
+      return Exchange(port, request);
+    } catch (const std::system_error& error) {
+      if (error.code() != asio::error::connection_refused) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 bool StartsWith(const std::string& text, const std::string& head) {
   return text.rfind(head, 0) == 0;
 }
@@ -147,7 +161,7 @@ TEST(HostE2eTest, HeadlessServesUntilASignalStopsIt) {
     WriteOptions(dir.Path(), port);
     Program host({"--headless", "--dir", dir.Path()}, dir.Path());
     ASSERT_EQ(host.OutLine(), kStartLine);
-    EXPECT_TRUE(StartsWith(Exchange(port, kReadCard), "<DoorResponse>"));
+    EXPECT_TRUE(StartsWith(ExchangeOnceListening(port, kReadCard), "<DoorResponse>"));
     host.Signal(signal);
     EXPECT_EQ(host.Wait(), 0) << signal;
     EXPECT_EQ(host.RestOfOut(), kStopLine + "\n");
@@ -163,7 +177,7 @@ TEST(HostE2eTest, WithoutOptionIniTheDefaultsServeAndNoFileIsLeft) {
   const bool default_port_free = PortIsFree(8886);
   Program host({"--headless", "--dir", dir.Path()}, dir.Path());
   ASSERT_EQ(host.OutLine(), kStartLine);
-  if (default_port_free) EXPECT_TRUE(StartsWith(Exchange(8886, kReadCard), "<DoorResponse>"));
+  if (default_port_free) EXPECT_TRUE(StartsWith(ExchangeOnceListening(8886, kReadCard), "<DoorResponse>"));
   host.Signal(SIGTERM);
   EXPECT_EQ(host.Wait(), 0);
   EXPECT_FALSE(fs::exists(dir.Path() + "/Option.ini"));
