@@ -198,7 +198,7 @@ void TForm1::butRDClick() {
   KeyCardBlock block{};
   const int result = rdkey_t5557(PortHandle, block.data());
   if (result != 0) {
-    lstexesta->setText(QString::asprintf(" rd card error %.2x", static_cast<unsigned>(result)));
+    lstexesta->setText(QString::asprintf(" rd card error %.2X", static_cast<unsigned>(result)));
     dv_beep(PortHandle, kBeepDuration);
     dv_beep(PortHandle, kBeepDuration);
     return;
@@ -213,7 +213,7 @@ void TForm1::butRDClick() {
   Show(Edit5, DecimalByteText(block, card::kSerialNo));
   Show(Edit6, "0");
   // A card holds each validity to the minute: the seconds position shows "00".
-  Show(EDIT7, HexBytesText(block, KeyCardField{9, 6}));
+  Show(EDIT7, HexBytesText(block, card::kValidFrom) + "00");
   Show(EDIT8, HexBytesText(block, card::kValidTo) + "00");
   Show(Edit9, HexBytesText(block, card::kPeriodFrom));
   Show(edit10, HexBytesText(block, card::kPeriodTo));

@@ -150,7 +150,7 @@ void TDoorlockTestForm::WriteCardBtnClick() {
   const std::lock_guard issue(CardIssueMutex());
   // The typed times go on the card as they stand; DelayMinutes applies only where the
   // start is taken from the clock.
-  TDateTime start = korvel::AddMinutes(check_in, -options.DelayMinutes);
+  TDateTime start = check_in;
   if (options.UseNativeDoorlockDb && is_copy) {
     start = store->GetLastCheckInTime(room_no);
     if (start == 0) {
@@ -171,7 +171,7 @@ void TDoorlockTestForm::WriteCardBtnClick() {
   }
   if (written && options.UseNativeDoorlockDb && !is_copy)
     store->UpdateLastCheckInTime(room_no, start);
-  if (written && options.SaveDoorlockRecord)
+  if (options.SaveDoorlockRecord)
     store->AddIssueCardRecord("", std::to_string(card_no), room_no, 1, start, check_in, check_out,
                               is_copy, kGuestName, now_());
 }

@@ -144,7 +144,8 @@ void DrawPadlock(QPainter& p) {
 QIcon OptionImage() { return MakeIcon(DrawGear); }
 
 QIcon ChangePasswordImage() {
-  return MakeIcon([](QPainter& p) { DrawKey(p, QColor(0xf7, 0xd3, 0x5c), QColor(0xc4, 0x8a, 0x12)); });
+  return MakeIcon(
+      [](QPainter& p) { DrawKey(p, QColor(0xf7, 0xd3, 0x5c), QColor(0xc4, 0x8a, 0x12)); });
 }
 
 QIcon AboutImage() { return MakeIcon(DrawInfo); }

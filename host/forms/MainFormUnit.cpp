@@ -65,7 +65,8 @@ void TMainForm::CreateActions() {
     connect(action, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
     return action;
   };
-  OptionAction = make("OptionAction", "选项(&O)...", OptionImage(), &TMainForm::OptionActionExecute);
+  OptionAction =
+      make("OptionAction", "选项(&O)...", OptionImage(), &TMainForm::OptionActionExecute);
   ChangePasswordAction = make("ChangePasswordAction", "更改管理员密码(&C)", ChangePasswordImage(),
                               &TMainForm::ChangePasswordActionExecute);
   AboutAction = make("AboutAction", "关于(&A)...", AboutImage(), &TMainForm::AboutActionExecute);

@@ -22,6 +22,9 @@
 #include "encoder/KeyCardBlock.h"
 #include "platform/EncoderProtocol.h"
 
+// Failure messages show a QString as its text.
+void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+
 namespace {
 
 using korvel_test::ReadBytes;

@@ -140,9 +140,13 @@ class DoorlockRequestTest : public ::testing::Test {
     std::optional<std::string> reply = ReplyIn(korvel_test::Exchange(server.Port(), request));
     const Strings all = globals.LogMessages();
     if (log) {
-      EXPECT_GT(all.size(), before);
-      if (all.size() > before) EXPECT_EQ(all[before], "收到消息: \r\n" + request);
-      log->assign(all.begin() + std::min(all.size(), before + 1), all.end());
+      if (all.size() <= before) {
+        ADD_FAILURE() << "the request was not logged";
+        log->clear();
+      } else {
+        EXPECT_EQ(all[before], "收到消息: \r\n" + request);
+        log->assign(all.begin() + before + 1, all.end());
+      }
     }
     return reply;
   }

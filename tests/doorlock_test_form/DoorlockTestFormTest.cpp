@@ -25,6 +25,9 @@
 #include "host/app/ModeOperations.h"
 #include "record_store/StoreTestSupport.h"
 
+// Failure messages show a QString as its text.
+void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+
 namespace {
 
 using korvel_test::ReadBytes;

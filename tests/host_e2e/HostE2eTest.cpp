@@ -177,7 +177,8 @@ TEST(HostE2eTest, WithoutOptionIniTheDefaultsServeAndNoFileIsLeft) {
   const bool default_port_free = PortIsFree(8886);
   Program host({"--headless", "--dir", dir.Path()}, dir.Path());
   ASSERT_EQ(host.OutLine(), kStartLine);
-  if (default_port_free) EXPECT_TRUE(StartsWith(ExchangeOnceListening(8886, kReadCard), "<DoorResponse>"));
+  if (default_port_free)
+    EXPECT_TRUE(StartsWith(ExchangeOnceListening(8886, kReadCard), "<DoorResponse>"));
   host.Signal(SIGTERM);
   EXPECT_EQ(host.Wait(), 0);
   EXPECT_FALSE(fs::exists(dir.Path() + "/Option.ini"));

@@ -149,9 +149,11 @@ TEST_F(DialogsTest, FailedSaveIsShownAndKeepsTheDialogOpen) {
 }
 
 TEST_F(DialogsTest, ErrorTextsEndWithAFullStop) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Port in use", "Port in use."}, {"Port in use.", "Port in use."},
-      {"端口被占用。", "端口被占用。"}, {"端口被占用", "端口被占用."}, {"", ""}};
+  const std::vector<std::pair<std::string, std::string>> cases = {{"Port in use", "Port in use."},
+                                                                  {"Port in use.", "Port in use."},
+                                                                  {"端口被占用。", "端口被占用。"},
+                                                                  {"端口被占用", "端口被占用."},
+                                                                  {"", ""}};
   for (const auto& [text, shown] : cases)
     EXPECT_EQ(ErrorMessageText(std::runtime_error(text)), shown) << text;
 }

@@ -25,8 +25,7 @@ inline bool operator==(const TMessage& a, const TMessage& b) {
 }
 
 inline void PrintTo(const TMessage& m, std::ostream* os) {
-  *os << "{\"" << m.text << "\", \"" << m.caption << "\", icon " << static_cast<int>(m.icon)
-      << "}";
+  *os << "{\"" << m.text << "\", \"" << m.caption << "\", icon " << static_cast<int>(m.icon) << "}";
 }
 
 namespace korvel_test {

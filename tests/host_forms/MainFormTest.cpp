@@ -80,7 +80,8 @@ TEST_F(MainFormTest, WindowHasItsMenusToolbarAndBars) {
             (std::vector<QString>{"选项(&O)...", "更改管理员密码(&C)", "-", "关于(&A)...", "-",
                                   "退出(&X)"}));
   for (QAction* action : form.ToolBar->actions())
-    if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+    if (!action->isSeparator())
+      EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
   EXPECT_TRUE(form.TestAction->icon().isNull());
   EXPECT_EQ(form.ToolBar->height(), 25);
   EXPECT_EQ(form.StatusBar->height(), 21);
@@ -139,6 +140,18 @@ TEST_F(MainFormTest, TakenPortIsReportedAfterTheStartLineAndTheWindowOpensAnyway
   }
   SetMessageSink(previous);
   EXPECT_EQ(memo_at_message, std::vector<std::string>{"门锁接口监听服务器已经启动..."});
+}
+
+TEST_F(MainFormTest, PortOutsideTheTcpRangeIsRefusedRatherThanWrapped) {
+  for (const int32_t port : {65536 + 8886, -1}) {
+    options_.DoorlockPortNo = port;
+    TMainForm form(Echo(), {});
+    EXPECT_FALSE(form.TCPServer().Active()) << port;
+  }
+  EXPECT_EQ(messages_.All(),
+            (std::vector<TMessage>{
+                {"Invalid port number 74422.", "澜桥Vexa门锁接口", TMessageIcon::Error},
+                {"Invalid port number -1.", "澜桥Vexa门锁接口", TMessageIcon::Error}}));
 }
 
 TEST_F(MainFormTest, ClosingNeedsThePasswordAndCancellingKeepsTheListener) {
