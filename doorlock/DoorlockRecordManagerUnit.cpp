@@ -80,6 +80,13 @@ DatabaseHandle OpenDatabase(const std::string& path, int flags) {
                            path + "'");
 }
 
+// True when the open database's file has been deleted, renamed or replaced since.
+bool MovedAway(sqlite3* db) {
+  int moved = 0;
+  return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+         moved != 0;
+}
+
 // One use of a prepared statement: binds by parameter name, steps, and resets the
 // statement when it goes, so a failed use leaves nothing bound or open.
 class Use {
@@ -168,6 +175,13 @@ void TDoorlockRecordManager::Open(const std::string& database_path) {
 }
 
 TDoorlockRecordManager::TDatabase& TDoorlockRecordManager::Database() {
+  if (database_ && MovedAway(database_->db.get())) {
+    // Rows written on would vanish with the file. Closing without the usual checkpoint
+    // leaves alone whatever now lies at the path; the open below then takes the file
+    // found there or reports it missing.
+    sqlite3_db_config(database_->db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    database_.reset();
+  }
   if (database_) return *database_;
   if (database_path_.empty()) throw std::runtime_error("The database file has not been set.");
   if (IsJetFile(database_path_))

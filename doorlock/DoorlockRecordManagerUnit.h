@@ -4,8 +4,9 @@
 // No operation throws: every database error is caught and its message alone written to
 // the daily log. Operations are serialised by one lock inside the store, so any thread
 // may call them; UpdateLastCheckInTime and the AddRoom it may make are one step.
-// A store that could not be opened tries again at each operation. Date-times are kept
-// as local text "YYYY-MM-DD HH:MM:SS.SSS" and read back to the millisecond.
+// A store that could not be opened, or whose file was deleted or replaced since, opens
+// the file at its path again at the next operation. Date-times are kept as local text
+// "YYYY-MM-DD HH:MM:SS.SSS" and read back to the millisecond.
 #pragma once
 
 #include <cstdint>

@@ -1,32 +1,42 @@
 #include "host/LogFileUnit.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-#include <mutex>
 
 #include "common/Text.h"
 
 TLogFile* LogFile = nullptr;
 
-namespace {
-std::mutex log_mutex;
+TLogFile::~TLogFile() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void TLogFile::WriteLog(const std::string& message) const {
   const std::string line =
       korvel::Utf8ToGbk(korvel::FormatDateTime("yyyy-mm-dd hh:nn:ss ", korvel::Now()) + message) +
       "\r\n";
-  std::lock_guard<std::mutex> lock(log_mutex);
-  const int fd = ::open(FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Keeping the file open spares an open and a close per line; a file deleted meanwhile
+  // (no links left) would swallow every line, so it is made anew.
+  struct stat st {};
+  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (fd_ < 0) fd_ = ::open(FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) return;
   size_t done = 0;
   while (done < line.size()) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n <= 0) break;
+    const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+    if (n <= 0) {
+      // The line is lost; the next one starts on a freshly opened file.
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
     done += static_cast<size_t>(n);
   }
-  ::close(fd);
 }
 
 void WriteLog(const std::string& message) {

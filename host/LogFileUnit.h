@@ -1,10 +1,14 @@
 // The daily log. One file per run, named after the day the program started
 // (yyyymmdd.LOG); each line is "yyyy-mm-dd hh:nn:ss " + message + CR LF, in GBK.
 //
-// WriteLog is safe from any thread: each call opens, appends one whole line and closes
-// the file under one lock, so lines never mix. Input/output errors are swallowed.
+// WriteLog is safe from any thread: each call appends one whole line with one write
+// under the log's lock, so lines never mix. The file is opened at the first line and kept
+// open; a file that could not be opened, failed a write or was deleted meanwhile is
+// opened again at the next line. Nothing is held back in memory: a line is in the file
+// when WriteLog returns. Input/output errors are swallowed.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "common/DateTime.h"
@@ -12,11 +16,18 @@
 class TLogFile {
  public:
   explicit TLogFile(std::string file_name) : FileName(std::move(file_name)) {}
+  ~TLogFile();
+  TLogFile(const TLogFile&) = delete;
+  TLogFile& operator=(const TLogFile&) = delete;
 
   // Appends `message` (UTF-8, may hold line breaks) as one line stamped with now.
   void WriteLog(const std::string& message) const;
 
   const std::string FileName;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable int fd_ = -1;  // the open file, -1 while closed
 };
 
 // The log of the run; null until start-up makes it.

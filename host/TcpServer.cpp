@@ -2,7 +2,26 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <stdexcept>
+
+namespace {
+
+// A request's deepest path (XML parsing, the record store, a back end) needs far less;
+// 1 MiB is also what the server's threads get on Windows. The process default (8 MiB)
+// overflows the C library's cache of thread stacks at a few dozen connections, and every
+// connection then maps and unmaps a fresh stack.
+constexpr size_t kWorkerStackBytes = 1 << 20;
+
+}  // namespace
+
+namespace {
+
+// How long the accept loop rests when it cannot take a connection (descriptors or
+// memory run out) instead of spinning on the error; connections wait in the queue.
+constexpr auto kShortageRest = std::chrono::milliseconds(100);
+
+}  // namespace
 
 void TTCPServer::Start(uint16_t port, TExecute execute) {
   Stop();
@@ -30,20 +49,38 @@ void TTCPServer::AcceptLoop() {
     asio::ip::tcp::socket socket(io_context_);
     acceptor_->accept(socket, ec);
     if (stopping_) break;
-    if (ec) continue;
+    if (ec) {
+      std::this_thread::sleep_for(kShortageRest);
+      continue;
+    }
     Reap(false);
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    workers_.emplace_back();
-    Worker* worker = &workers_.back();
-    worker->fd = socket.native_handle();
-    worker->thread = std::thread([this, worker, s = std::move(socket)]() mutable {
-      TConnection connection(std::move(s));
-      execute_(connection);
-      std::lock_guard<std::mutex> done_lock(workers_mutex_);
-      connection.Close();
-      worker->fd = -1;
-      worker->done = true;
-    });
+    auto slot = workers_.end();
+    try {
+      Worker* worker = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(workers_mutex_);
+        slot = workers_.emplace(workers_.end());
+        worker = &*slot;
+        worker->fd = socket.native_handle();
+      }
+      // Made outside the lock: making a thread takes long, and every finishing worker
+      // needs the lock. Only this thread joins workers, and it stores the thread first.
+      TWorkerThread thread(kWorkerStackBytes, [this, worker, s = std::move(socket)]() mutable {
+        TConnection connection(std::move(s));
+        execute_(connection);
+        std::lock_guard<std::mutex> done_lock(workers_mutex_);
+        connection.Close();
+        worker->fd = -1;
+        worker->done = true;
+      });
+      std::lock_guard<std::mutex> lock(workers_mutex_);
+      worker->thread = std::move(thread);
+    } catch (const std::exception&) {
+      // No memory or thread to serve it: the connection is refused, its socket closed
+      // with the thread's function, and the listener goes on.
+      std::lock_guard<std::mutex> lock(workers_mutex_);
+      if (slot != workers_.end()) workers_.erase(slot);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "host/Connection.h"
+#include "host/WorkerThread.h"
 
 class TTCPServer {
  public:
@@ -41,7 +42,7 @@ class TTCPServer {
 
  private:
   struct Worker {
-    std::thread thread;
+    TWorkerThread thread;
     int fd = -1;  // the connection's socket while it is open, for Stop to end it
     bool done = false;
   };

@@ -1,5 +1,7 @@
 #include "host/app/InterfaceHost.h"
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QSocketNotifier>
 #include <exception>
@@ -77,6 +79,15 @@ int InitDatabase(const std::string& dir) {
     std::cerr << "Could not create " << path << ": " << error.what() << "\n";
     return 1;
   }
+}
+
+// Every waiting PMS connection holds a descriptor: the soft limit (often 1024) would stop
+// the listener long before the hard limit the system allows. Best effort.
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 void PrintLine(const std::string& line) { std::cout << line << std::endl; }
@@ -169,6 +180,7 @@ int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
     return 0;
   }
   if (line.init_db) return InitDatabase(line.dir);
+  RaiseOpenFileLimit();
   try {
     Run(argc, argv, line, setup);
     return 0;

@@ -59,6 +59,19 @@ TEST(LogFileTest, SwallowsAFileThatCannotBeOpened) {
   LogFile = previous;
 }
 
+TEST(LogFileTest, OpensTheFileAgainAfterItWasMissingOrDeleted) {
+  TempDir dir;
+  const TLogFile log(dir.Path() + "/later/test.LOG");
+  log.WriteLog("lost");
+  std::filesystem::create_directory(dir.Path() + "/later");
+  log.WriteLog("first");
+  EXPECT_EQ(korvel_test::WithoutStamps(ReadBytes(log.FileName)), "first\r\n");
+
+  std::filesystem::remove(log.FileName);
+  log.WriteLog("second");
+  EXPECT_EQ(korvel_test::WithoutStamps(ReadBytes(log.FileName)), "second\r\n");
+}
+
 // Long enough that a line written in pieces would interleave with another thread's.
 std::string Message(int thread, int line) {
   return "thread " + std::to_string(thread) + " line " + std::to_string(line) + " " +

@@ -6,11 +6,13 @@
 #include <stdlib.h>
 
 #include <asio.hpp>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "host/LogFileUnit.h"
 #include "host/MessageHandler.h"
@@ -100,6 +102,32 @@ inline std::string Exchange(uint16_t port, const std::string& request) {
   asio::read(socket, asio::dynamic_buffer(received), ec);
   if (ec != asio::error::eof) throw std::runtime_error("read failed: " + ec.message());
   return received;
+}
+
+// A TCP port that was free a moment ago, for a program that takes its port from a file.
+inline uint16_t FreePort() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor probe(io, {asio::ip::tcp::v4(), 0});
+  return probe.local_endpoint().port();
+}
+
+// Returns once 127.0.0.1:`port` accepts a connection, which it closes without sending
+// anything. Throws when nothing listens there within `limit` (a program that never
+// started, not a slow one).
+inline void WaitUntilListening(uint16_t port,
+                               std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    asio::error_code ec;
+    socket.connect({asio::ip::make_address_v4("127.0.0.1"), port}, ec);
+    if (!ec) return;
+    if (ec != asio::error::connection_refused || std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("nothing listens on port " + std::to_string(port));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 // A listener on a free port that serves every connection as the server does, with a

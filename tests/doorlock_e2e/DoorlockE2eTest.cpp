@@ -1,0 +1,217 @@
+// The whole door-lock road as a hotel runs it: KorvelDoorlock --headless in a folder of its
+// own, encoder-sim on the pseudo-terminal that COM1 names, and pmsclient playing the PMS.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "EncoderSimProcess.h"
+#include "PmsLoopback.h"
+#include "common/Text.h"
+
+namespace korvel_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBlankCard(48, '0');
+// Card type 1, hotel 12 AB 34, area 0, floor 1, room 1, serial 1, termination 0,
+// 2008-03-15 14:30 to 2008-03-17 12:00, daily 00:00 to 23:59, extension 0.
+const std::string kCard =
+    "01"
+    "12AB34"
+    "00010101"
+    "00"
+    "0803151430"
+    "0803171200"
+    "00002359"
+    "00";
+const std::vector<std::string> kIssue = {"issue",
+                                         "--building",
+                                         "00",
+                                         "--floor",
+                                         "01",
+                                         "--room",
+                                         "01",
+                                         "--checkin",
+                                         "2008-03-15 14:30:00",
+                                         "--checkout",
+                                         "2008-03-17 12:00:00"};
+
+std::string DoorResponse(const std::string& code, const std::string& message,
+                         const std::string& card_no) {
+  return "<DoorResponse><RequestID></RequestID><ResultCode>" + code +
+         "</ResultCode><ResultMessage>" + message + "</ResultMessage><CardNo>" + card_no +
+         "</CardNo></DoorResponse>\n";
+}
+
+struct PmsRun {
+  int exit_code;
+  std::string output;
+};
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class DoorlockE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(Path("Option.ini"), std::ios::binary)
+        << "[SysOption]\r\nDoorlockPortNo=" << port_
+        << "\r\n[DoorlockOption]\r\nSaveDoorlockRecord=1\r\n"
+           "[DoorLockOptions]\r\nCommPort=COM1\r\nHotelFlag=12ab34\r\n";
+    std::ofstream(Path("card.hex")) << kBlankCard << "\n";
+    ChildProcess init(KORVEL_DOORLOCK_PROGRAM, {"--dir", dir_.Path(), "--init-db"}, dir_.Path());
+    ASSERT_EQ(init.Wait(), 0);
+  }
+
+  std::string Path(const std::string& name) const { return dir_.Path() + "/" + name; }
+
+  // The simulator serves the card in card.hex on $KORVEL_SERIAL_DIR/COM1.
+  void StartEncoder() {
+    encoder_ = std::make_unique<EncoderSimProcess>(std::vector<std::string>{
+        "--link", Path("COM1"), "--card", Path("card.hex"), "--journal", Path("journal")});
+  }
+
+  // Returns once the server accepts connections.
+  void StartServer() {
+    server_ = std::make_unique<ChildProcess>(
+        KORVEL_DOORLOCK_PROGRAM, std::vector<std::string>{"--headless", "--dir", dir_.Path()},
+        dir_.Path());
+    ASSERT_EQ(server_->OutLine(), "门锁接口监听服务器已经启动...");
+    WaitUntilListening(port_);
+  }
+
+  // Stops the server as SIGTERM does and returns what it wrote on standard error.
+  std::string StopServer() {
+    server_->Signal(SIGTERM);
+    EXPECT_EQ(server_->Wait(), 0);
+    return server_->RestOfErr();
+  }
+
+  PmsRun Pms(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--port", std::to_string(port_)});
+    ChildProcess client(PMSCLIENT_PATH, args, dir_.Path());
+    std::string output = client.RestOfOut();
+    return {client.Wait(), std::move(output)};
+  }
+
+  // Every daily log entry so far, stamps removed, in UTF-8.
+  std::string Log() const {
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(dir_.Path()))
+      if (entry.path().extension() == ".LOG") log += ReadBytes(entry.path());
+    return korvel::GbkToUtf8(WithoutStamps(log));
+  }
+
+  // Every card record in Client.mdb, read through SQLite as another program would.
+  Rows Records() const {
+    sqlite3* raw = nullptr;
+    const int opened =
+        sqlite3_open_v2(Path("Client.mdb").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, sqlite3_close_v2);
+    if (opened != SQLITE_OK) throw std::runtime_error("cannot open Client.mdb");
+    sqlite3_stmt* statement_raw = nullptr;
+    const char* sql =
+        "select RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, CheckOutTime, "
+        "IsCopy, GuestName from T_IssueCardRecord order by Id";
+    if (sqlite3_prepare_v2(db.get(), sql, -1, &statement_raw, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db.get()));
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(statement_raw,
+                                                                         sqlite3_finalize);
+    Rows rows;
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int i = 0; i < sqlite3_column_count(statement.get()); ++i) {
+        const unsigned char* text = sqlite3_column_text(statement.get(), i);
+        row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+      }
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  TempDir dir_;
+  const uint16_t port_ = FreePort();
+  std::unique_ptr<EncoderSimProcess> encoder_;
+  std::unique_ptr<ChildProcess> server_;
+};
+
+TEST_F(DoorlockE2eTest, IssuedCardIsOnTheEncoderInTheDatabaseAndReadsBack) {
+  StartEncoder();
+  StartServer();
+  std::vector<std::string> issue = kIssue;
+  issue.insert(issue.end(), {"--guest", "张三", "--register", "R-0815"});
+
+  PmsRun run = Pms(issue);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, DoorResponse("200", "发卡成功", "110803151430"));
+  EXPECT_EQ(ReadBytes(Path("card.hex")), kCard + "\n");
+  const Rows expected = {{"R-0815", "110803151430", "000101", "1", "2008-03-15 14:30:00.000",
+                          "2008-03-15 14:30:00.000", "2008-03-17 12:00:00.000", "0", "张三"}};
+  EXPECT_EQ(Records(), expected);
+
+  run = Pms({"read"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, DoorResponse("200", "读卡成功", "110803151430"));
+
+  run = Pms({"erase"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, DoorResponse("200", "注销卡成功 ", "0"));
+
+  // Erasing leaves the card alone; every command that reached the encoder was answered
+  // before the reply went out, so the journal is complete here.
+  EXPECT_EQ(ReadBytes(Path("card.hex")), kCard + "\n");
+  EXPECT_EQ(ReadBytes(Path("journal")),
+            "open\nbeep 10\nwrite " + kCard + "\nbeep 10\nread\nbeep 10\n");
+  const std::string log = Log();
+  for (const char* entry : {"执行操作->\r\n房间(01)发卡成功\r\n完成一次操作\r\n",
+                            "执行操作->\r\n读卡成功，卡号为：110803151430\r\n完成一次操作\r\n",
+                            "执行操作->\r\n注销卡成功\r\n完成一次操作\r\n"})
+    EXPECT_NE(log.find(entry), std::string::npos) << entry;
+  EXPECT_EQ(StopServer(), "");
+}
+
+TEST_F(DoorlockE2eTest, WithoutAnEncoderThePortFailureIsReportedAndCardsFail) {
+  StartServer();
+  EXPECT_NE(Log().find("端口打开失败: COM1\r\n"), std::string::npos) << Log();
+
+  PmsRun run = Pms(kIssue);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, DoorResponse("500", "发卡失败", "-1"));
+  run = Pms({"read"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, DoorResponse("500", "读卡失败", "0"));
+
+  // The record of a failed card keeps the device's -1.
+  const Rows records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0][1], "-1");
+  EXPECT_EQ(StopServer(), "提示: 端口打开失败，请选择其它端口！\n");
+}
+
+TEST_F(DoorlockE2eTest, RoomCodeOutsideAByteEndsTheRequestWithoutTouchingTheCard) {
+  StartEncoder();
+  StartServer();
+  std::vector<std::string> issue = kIssue;
+  issue[6] = "300";
+
+  const PmsRun run = Pms(issue);
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(ReadBytes(Path("card.hex")), kBlankCard + "\n");
+  EXPECT_EQ(ReadBytes(Path("journal")), "open\nbeep 10\n");
+  EXPECT_TRUE(Records().empty());
+  EXPECT_TRUE(Log().ends_with("执行操作->\r\n")) << Log();
+
+  // The server goes on serving.
+  EXPECT_EQ(Pms({"read"}).output, DoorResponse("200", "读卡成功", "0"));
+}
+
+}  // namespace
+}  // namespace korvel_test

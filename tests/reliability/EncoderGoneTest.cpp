@@ -1,0 +1,80 @@
+// The encoder goes away in the middle of card issuing: every request is still answered,
+// no worker is left behind, and card issuing comes back with the encoder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "EncoderSimProcess.h"
+#include "ServerProcess.h"
+
+namespace korvel_test {
+namespace {
+
+constexpr int kClients = 3;
+constexpr int kRequestsAfterFault = 2;
+// A request waits for the device behind at most kClients - 1 others, each given up after
+// the protocol's reply time-out (about one second at 9600 baud): well inside this.
+constexpr auto kReplyLimit = 10s;
+
+enum class Fault { kGone, kFrozen };
+
+TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
+  for (const Fault fault : {Fault::kGone, Fault::kFrozen}) {
+    SCOPED_TRACE(fault == Fault::kGone ? "encoder gone" : "encoder frozen");
+    TempDir dir;
+    const uint16_t port = FreePort();
+    WriteOptions(dir.Path(), port, /*save_records=*/true);
+    InitDatabase(dir.Path());
+    auto encoder = std::make_unique<EncoderSimProcess>(EncoderOn(dir.Path()));
+    auto server = std::make_unique<ServerProcess>(dir.Path(), port);
+    const size_t idle_threads = server->SteadyThreads();
+
+    std::atomic<bool> faulted{false};
+    std::atomic<int> issued{0};
+    std::vector<std::thread> clients;
+    for (int floor = 1; floor <= kClients; ++floor) {
+      clients.emplace_back([&, floor] {
+        for (int room = 1, after_fault = 0; after_fault < kRequestsAfterFault; ++room) {
+          const bool sent_after_fault = faulted;
+          const PmsReply reply = Ask(port, IssueCard(floor, room), kReplyLimit);
+          ASSERT_TRUE(reply.Replied()) << reply.text;
+          if (sent_after_fault) {
+            ++after_fault;
+            EXPECT_EQ(reply.Code(), "500");
+            EXPECT_EQ(reply.Field("ResultMessage"), "发卡失败");
+            EXPECT_EQ(reply.Field("CardNo"), "-1");
+          } else if (reply.Code() == "200") {
+            ++issued;
+          }
+        }
+      });
+    }
+    EXPECT_TRUE(WaitUntil([&] { return issued >= 6; }));
+    if (fault == Fault::kGone)
+      encoder->Stop();
+    else
+      encoder->Pause();
+    faulted = true;
+    for (std::thread& client : clients) client.join();
+    EXPECT_TRUE(WaitUntil([&] { return server->Threads() <= idle_threads; }))
+        << server->Threads() << " threads, " << idle_threads << " when idle";
+
+    if (fault == Fault::kGone) {
+      // A new encoder is a new line: the port is opened again by a restart.
+      encoder = std::make_unique<EncoderSimProcess>(EncoderOn(dir.Path()));
+      EXPECT_EQ(server->Terminate(), 0);
+      server = std::make_unique<ServerProcess>(dir.Path(), port);
+    } else {
+      encoder->Resume();
+    }
+    const PmsReply back = Ask(port, IssueCard(9, 1), kReplyLimit);
+    EXPECT_EQ(back.Code(), "200") << back.text;
+    EXPECT_EQ(server->Terminate(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace korvel_test
