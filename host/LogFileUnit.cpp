@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "common/Text.h"
 
 TLogFile* LogFile = nullptr;
@@ -16,15 +18,23 @@ void TLogFile::WriteLog(const std::string& message) const {
   const std::string line =
       korvel::Utf8ToGbk(korvel::FormatDateTime("yyyy-mm-dd hh:nn:ss ", korvel::Now()) + message) +
       "\r\n";
+  const auto now = std::chrono::steady_clock::now();
   std::lock_guard<std::mutex> lock(mutex_);
-  // Keeping the file open spares an open and a close per line; a file deleted meanwhile
-  // (no links left) would swallow every line, so it is made anew.
-  struct stat st {};
-  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
-    ::close(fd_);
-    fd_ = -1;
+  // Keeping the file open spares an open and a close per line. A file deleted meanwhile
+  // (no links left) would swallow every line, so it is made anew; looking once a second
+  // keeps that check off the cost of each line.
+  if (fd_ >= 0 && now >= next_check_) {
+    next_check_ = now + std::chrono::seconds(1);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
   }
-  if (fd_ < 0) fd_ = ::open(FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    fd_ = ::open(FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    next_check_ = now + std::chrono::seconds(1);
+  }
   if (fd_ < 0) return;
   size_t done = 0;
   while (done < line.size()) {

@@ -3,11 +3,12 @@
 //
 // WriteLog is safe from any thread: each call appends one whole line with one write
 // under the log's lock, so lines never mix. The file is opened at the first line and kept
-// open; a file that could not be opened, failed a write or was deleted meanwhile is
-// opened again at the next line. Nothing is held back in memory: a line is in the file
-// when WriteLog returns. Input/output errors are swallowed.
+// open; a file that could not be opened or failed a write is opened again at the next
+// line, and one deleted meanwhile within a second. Nothing is held back in memory: a line
+// is in the file when WriteLog returns. Input/output errors are swallowed.
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -28,6 +29,7 @@ class TLogFile {
  private:
   mutable std::mutex mutex_;
   mutable int fd_ = -1;  // the open file, -1 while closed
+  mutable std::chrono::steady_clock::time_point next_check_;  // for a deleted file
 };
 
 // The log of the run; null until start-up makes it.

@@ -13,10 +13,6 @@ namespace {
 // connection then maps and unmaps a fresh stack.
 constexpr size_t kWorkerStackBytes = 1 << 20;
 
-}  // namespace
-
-namespace {
-
 // How long the accept loop rests when it cannot take a connection (descriptors or
 // memory run out) instead of spinning on the error; connections wait in the queue.
 constexpr auto kShortageRest = std::chrono::milliseconds(100);
@@ -68,9 +64,14 @@ void TTCPServer::AcceptLoop() {
       TWorkerThread thread(kWorkerStackBytes, [this, worker, s = std::move(socket)]() mutable {
         TConnection connection(std::move(s));
         execute_(connection);
-        std::lock_guard<std::mutex> done_lock(workers_mutex_);
+        {
+          // Unlisted before it is closed, so Stop never shuts down a reused number; the
+          // close itself stays outside the lock that every worker and the accept loop take.
+          std::lock_guard<std::mutex> lock(workers_mutex_);
+          worker->fd = -1;
+        }
         connection.Close();
-        worker->fd = -1;
+        std::lock_guard<std::mutex> done_lock(workers_mutex_);
         worker->done = true;
       });
       std::lock_guard<std::mutex> lock(workers_mutex_);

@@ -30,7 +30,7 @@ void* TWorkerThread::Start(void* body) {
   return nullptr;
 }
 
-TWorkerThread::TWorkerThread(size_t stack_bytes, std::unique_ptr<TBody> body) {
+void TWorkerThread::Launch(size_t stack_bytes, std::unique_ptr<TBody> body) {
   const Attributes attributes(stack_bytes);
   if (const int rc = pthread_create(&thread_, attributes.get(), Start, body.get()); rc != 0)
     throw std::system_error(rc, std::generic_category(), "pthread_create");

@@ -19,8 +19,9 @@ class TWorkerThread {
   // and is destroyed on that thread. Throws std::system_error when the thread cannot be
   // made (`body` is then destroyed unrun).
   template <class Body>
-  TWorkerThread(size_t stack_bytes, Body body)
-      : TWorkerThread(stack_bytes, std::make_unique<TBodyOf<Body>>(std::move(body))) {}
+  TWorkerThread(size_t stack_bytes, Body body) {
+    Launch(stack_bytes, std::make_unique<TBodyOf<Body>>(std::move(body)));
+  }
   ~TWorkerThread();
   TWorkerThread(TWorkerThread&& other) noexcept;
   TWorkerThread& operator=(TWorkerThread&& other) noexcept;
@@ -40,7 +41,7 @@ class TWorkerThread {
     Body body;
   };
 
-  TWorkerThread(size_t stack_bytes, std::unique_ptr<TBody> body);
+  void Launch(size_t stack_bytes, std::unique_ptr<TBody> body);
   static void* Start(void* body);
 
   pthread_t thread_{};

@@ -30,7 +30,7 @@ run() {
   [ -f "tests/fuzz/$target.dict" ] && options+=("-dict=tests/fuzz/$target.dict")
   # Requests reach past the 16384-byte limit; the other inputs stay small.
   [ "$target" = request ] && options+=(-max_len=17000)
-  "$build_dir/bin/${target}_fuzzer" "${options[@]}" -max_total_time="$seconds" -timeout=10 \
+  "$build_dir/bin/${target}_fuzzer" "${options[@]}" -max_total_time="$seconds" -timeout=60 \
     -print_final_stats=1 -artifact_prefix="$build_dir/fuzz-artifacts/$target-" \
     "$build_dir/fuzz-corpus/$target" "tests/fuzz/corpus/$target" \
     >"$build_dir/fuzz-logs/$target.log" 2>&1

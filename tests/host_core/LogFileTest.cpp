@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -67,8 +68,13 @@ TEST(LogFileTest, OpensTheFileAgainAfterItWasMissingOrDeleted) {
   log.WriteLog("first");
   EXPECT_EQ(korvel_test::WithoutStamps(ReadBytes(log.FileName)), "first\r\n");
 
+  // A deleted file is noticed within a moment and made anew by the line after that.
   std::filesystem::remove(log.FileName);
-  log.WriteLog("second");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(log.FileName) && std::chrono::steady_clock::now() < deadline) {
+    log.WriteLog("second");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(korvel_test::WithoutStamps(ReadBytes(log.FileName)), "second\r\n");
 }
 

@@ -162,7 +162,7 @@ struct Shortage {
 TEST(HostileClientTest, ServerShortOfResourcesRefusesOrQueuesAndDoesNotSpin) {
   const Shortage shortages[] = {
       {"descriptors", {{RLIMIT_NOFILE, 64, 64}}, false, 100, false},
-      {"threads", {}, true, 40, true},
+      {"threads", {}, true, 100, true},
   };
   for (const Shortage& shortage : shortages) {
     SCOPED_TRACE(shortage.name);
@@ -175,7 +175,7 @@ TEST(HostileClientTest, ServerShortOfResourcesRefusesOrQueuesAndDoesNotSpin) {
       while (std::getline(status, line) && line.rfind("VmSize:", 0) != 0) {
       }
       const rlim_t in_use = std::stoul(line.substr(7)) * 1024;
-      const rlimit limit{in_use + (64 << 20), RLIM_INFINITY};
+      const rlimit limit{in_use + (16 << 20), RLIM_INFINITY};
       ASSERT_EQ(::prlimit(server.Pid(), RLIMIT_AS, &limit, nullptr), 0);
     }
 
