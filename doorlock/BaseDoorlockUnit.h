@@ -53,7 +53,26 @@ class DoorlockGuard {
   std::unique_lock<std::recursive_mutex> lock_;
 };
 
-// Held across one card issue (room look-up, AddRoom, write, update, card record) by the
-// IssueCard request and the test dialog, so two copy cards for a room cannot both see
-// an empty room. Take it before the device guard or the record store.
-std::mutex& CardIssueMutex();
+// Held across one card issue for a room (room look-up, AddRoom, write, update, card
+// record) by the IssueCard request and the test dialog: two copy cards for one room
+// cannot both see an empty room, and one issue's steps are one step against every other
+// issue for the same room. Issues for different rooms overlap (one's card record is
+// written while the next one's card is on the encoder); DoorlockGuard still keeps their
+// device calls apart. Take it before the device guard or the record store, and hold
+// one at a time per thread. Blocks until no other issue holds the room.
+//   const CardIssueLock issuing(room_no);
+class CardIssueLock {
+ public:
+  explicit CardIssueLock(const std::string& RoomNo);
+  ~CardIssueLock();
+  CardIssueLock(const CardIssueLock&) = delete;
+  CardIssueLock& operator=(const CardIssueLock&) = delete;
+
+ private:
+  struct TRoom;
+  struct TTable;
+  static TTable& Table();
+
+  std::string room_no_;
+  TRoom* room_;
+};

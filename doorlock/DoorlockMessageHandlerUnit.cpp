@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -99,9 +98,9 @@ bool TDoorlockMessageHandler::IssueCard(pugi::xml_node root, int64_t& CardNo) {
   const bool is_copy = CopyFlag(value[10]);
   const std::string room_no = value[2] + value[3] + value[4];
 
-  // One issue at a time: a copy card must not see the room empty while another request
-  // is between its look-up and its AddRoom or update.
-  std::lock_guard<std::mutex> issuing(CardIssueMutex());
+  // One issue at a time for the room: a copy card must not see the room empty while
+  // another request is between its look-up and its AddRoom or update.
+  const CardIssueLock issuing(room_no);
   TDoorlockRecordManager* const store = DoorlockRecordManager;
   TDateTime start = check_in;
   if (options.UseNativeDoorlockDb && is_copy) {

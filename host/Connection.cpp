@@ -10,18 +10,14 @@ std::string TConnection::ReadRequest() {
   std::string request;
   char buffer[4096];
   for (;;) {
-    // Peek first and take only up to the NUL, so nothing after it is consumed.
     asio::error_code ec;
-    const size_t seen = socket_.receive(asio::buffer(buffer), asio::socket_base::message_peek, ec);
+    const size_t got = socket_.receive(asio::buffer(buffer), 0, ec);
     if (ec) throw std::runtime_error("connection closed before the request ended");
-    const char* nul = std::find(buffer, buffer + seen, '\0');
-    const size_t take = (nul == buffer + seen) ? seen : static_cast<size_t>(nul - buffer) + 1;
-    const size_t got = asio::read(socket_, asio::buffer(buffer, take), ec);
-    if (ec || got != take) throw std::runtime_error("connection closed before the request ended");
-    const bool complete = nul != buffer + seen;
-    request.append(buffer, complete ? take - 1 : take);
+    // Whatever came after the NUL is dropped here, as Close drops what comes later.
+    const char* nul = std::find(buffer, buffer + got, '\0');
+    request.append(buffer, static_cast<size_t>(nul - buffer));
     if (request.size() > kMaxRequestBytes) throw std::runtime_error("request too long");
-    if (complete) return request;
+    if (nul != buffer + got) return request;
   }
 }
 

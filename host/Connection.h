@@ -10,9 +10,10 @@ class TConnection {
   explicit TConnection(asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
   virtual ~TConnection() = default;
 
-  // Reads the request bytes up to the first NUL, which is consumed; bytes after it are
-  // left unread. Throws std::runtime_error when the peer closes first, on a socket
-  // error, or when more than kMaxRequestBytes arrive without a NUL. No time-out.
+  // Reads the request bytes up to the first NUL; the NUL and any bytes after it that came
+  // with it are dropped, never part of a request. Throws std::runtime_error when the peer
+  // closes first, on a socket error, or when more than kMaxRequestBytes arrive without a
+  // NUL. No time-out.
   virtual std::string ReadRequest();
 
   // Writes `utf8` and one NUL in a single write. Errors are ignored: the peer may be gone.

@@ -31,8 +31,9 @@ void TTCPServer::Start(uint16_t port, TExecute execute) {
   if (ec == asio::error::address_in_use)
     throw std::runtime_error("Could not bind socket. Address and port are already in use.");
   if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) throw std::runtime_error("Could not listen on port " + std::to_string(port) + ": " +
-                                   ec.message() + ".");
+  if (ec)
+    throw std::runtime_error("Could not listen on port " + std::to_string(port) + ": " +
+                             ec.message() + ".");
   port_ = acceptor->local_endpoint().port();
   acceptor_ = std::move(acceptor);
   stopping_ = false;
@@ -69,10 +70,9 @@ void TTCPServer::AcceptLoop() {
           // close itself stays outside the lock that every worker and the accept loop take.
           std::lock_guard<std::mutex> lock(workers_mutex_);
           worker->fd = -1;
+          worker->done = true;
         }
         connection.Close();
-        std::lock_guard<std::mutex> done_lock(workers_mutex_);
-        worker->done = true;
       });
       std::lock_guard<std::mutex> lock(workers_mutex_);
       worker->thread = std::move(thread);

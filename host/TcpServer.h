@@ -37,7 +37,7 @@ class TTCPServer {
   bool Active() const { return accept_thread_.joinable(); }
   // The port actually listened on.
   uint16_t Port() const { return port_; }
-  // Workers that have not finished yet.
+  // Workers still serving their connection (its handler has not returned yet).
   size_t OpenConnections();
 
  private:

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -145,9 +144,10 @@ void TDoorlockTestForm::WriteCardBtnClick() {
   const TSysOption& options = *SysOption;
   TDoorlockRecordManager* const store = DoorlockRecordManager;
 
-  // One issue at a time, the PMS's requests included: a copy card must not see the room
-  // empty while another issue is between its look-up and its AddRoom or update.
-  const std::lock_guard issue(CardIssueMutex());
+  // One issue at a time for the room, the PMS's requests included: a copy card must not
+  // see the room empty while another issue is between its look-up and its AddRoom or
+  // update.
+  const CardIssueLock issue(room_no);
   // The typed times go on the card as they stand; DelayMinutes applies only where the
   // start is taken from the clock.
   TDateTime start = check_in;

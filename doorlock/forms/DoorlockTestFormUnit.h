@@ -5,7 +5,7 @@
 // empty and the guest name "Test", and shows nothing of its outcome.
 //
 // Window thread only; SysOption and DoorlockRecordManager must be set. A write holds
-// CardIssueMutex() for its whole sequence and every device call goes through
+// the room's CardIssueLock for its whole sequence and every device call goes through
 // DoorlockGuard. An error in a click (a date-time text that does not read, a room code
 // the device refuses) ends the click and is shown in an error message box; the steps
 // before it stay done.

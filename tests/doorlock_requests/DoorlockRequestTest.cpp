@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -498,7 +500,7 @@ TEST_F(DoorlockRequestTest, CopyCardWaitsForTheCardBeingIssued) {
   std::thread client;
   {
     // Held as the test dialog holds it while it writes a first card for the room.
-    std::lock_guard<std::mutex> issuing(CardIssueMutex());
+    const CardIssueLock issuing("000101");
     client = std::thread(
         [&] { reply = ReplyIn(korvel_test::Exchange(server.Port(), IssueCardRequest(stay))); });
     for (Strings log; std::count(log.begin(), log.end(), "执行操作->") == 0;
@@ -511,6 +513,23 @@ TEST_F(DoorlockRequestTest, CopyCardWaitsForTheCardBeingIssued) {
   ASSERT_EQ(device.Writes().size(), 1u);
   EXPECT_EQ(Text(device.Writes()[0].StartDate), stored);
   EXPECT_EQ(RoomRows(), Strings{"000101|" + stored});
+}
+
+TEST_F(DoorlockRequestTest, OtherRoomsAreIssuedWhileARoomIsBeingIssued) {
+  Stay other;
+  other.room = "02";
+  const std::string request = IssueCardRequest(other);
+  std::future<std::optional<std::string>> reply;
+  {
+    // Held as the test dialog holds it while it writes a card for room 000101.
+    const CardIssueLock issuing("000101");
+    reply = std::async(std::launch::async, [port = server.Port(), request] {
+      return ReplyIn(korvel_test::Exchange(port, request));
+    });
+    // One lock for every room would hold the request until this scope ends.
+    EXPECT_EQ(reply.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  }
+  EXPECT_EQ(reply.get(), Reply("200", "发卡成功", 123456));
 }
 
 class MissingDatabaseTest : public DoorlockRequestTest {
