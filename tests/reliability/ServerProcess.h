@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,15 +75,11 @@ class ServerProcess {
     try {
       WaitUntilListening(port);
     } catch (const std::exception& error) {
+      Kill();
       throw std::runtime_error(error.what() + std::string(": ") + StandardError());
     }
   }
-  ~ServerProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~ServerProcess() { Kill(); }
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
@@ -102,6 +97,7 @@ class ServerProcess {
 
   // kill -9, as a power cut or the task manager would end it.
   void Kill() {
+    if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
@@ -110,6 +106,7 @@ class ServerProcess {
   // SIGTERM; the exit status, -1 when it did not exit normally, -2 when it was still
   // running 30 s later (it is then killed).
   int Terminate() {
+    if (!Running()) return exit_status_;
     ::kill(pid_, SIGTERM);
     if (!WaitUntil([&] { return !Running(); })) {
       Kill();

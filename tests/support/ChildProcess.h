@@ -70,7 +70,9 @@ class ChildProcess {
   std::string RestOfOut() { return ReadRest(out_, out_buffer_); }
   std::string RestOfErr() { return ReadRest(err_, err_buffer_); }
 
-  void Signal(int signal) { ::kill(pid_, signal); }
+  void Signal(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);  // never -1: that reaches every process we may signal
+  }
   // The exit code, or -1 when the program did not exit normally.
   int Wait() {
     int status = 0;

@@ -53,14 +53,18 @@ class EncoderSimProcess {
 
   // Freezes the simulator: the line stays, nobody answers. Returns once it is stopped.
   void Pause() {
+    if (pid_ <= 0) return;
     ::kill(pid_, SIGSTOP);
     int status = 0;
     ::waitpid(pid_, &status, WUNTRACED);
   }
-  void Resume() { ::kill(pid_, SIGCONT); }
+  void Resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+  }
 
   // Ends the simulator as SIGTERM does and returns its exit status (-1: killed).
   int Stop() {
+    if (pid_ <= 0) return -1;  // never signal -1: that reaches every process we may signal
     ::kill(pid_, SIGCONT);
     ::kill(pid_, SIGTERM);
     int status = 0;

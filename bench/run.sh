@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Measures the interface server against the limits of this machine and of the encoder's
+# serial line, in one run, and prints a table followed by one name=value line per figure:
+#   1. EraseCard through the server against the same request to bare-server, at 1, 8 and
+#      64 clients (requests per second, ratio);
+#   2. IssueCard with card records on and the encoder at 9600 baud, 8 clients for 8
+#      rooms: cards per second against what the line allows for the bytes of a card;
+#   3. 1000 idle connections held open while 8 clients run EraseCard: their latency and
+#      the server's resident memory per idle connection;
+#   4. start-up, headless: from process start to the port accepting.
+# Usage: bench/run.sh [--quick]   (--quick: under a minute)
+# BUILD_DIR names the build folder (default build/); when absent it is configured in
+# Release. The four programs are built there before the run.
+set -euo pipefail
+
+quick=0
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: bench/run.sh [--quick]" >&2; exit 2 ;;
+esac
+if [ "$quick" = 1 ]; then
+  erase_seconds=1 erase_rounds=2 issue_seconds=6 idle_seconds=3 startup_runs=7
+else
+  erase_seconds=2 erase_rounds=5 issue_seconds=30 idle_seconds=10 startup_runs=21
+fi
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-build}
+[[ $build = /* ]] || build=$root/$build
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" --target KorvelDoorlock encoder-sim pmsload bare-server \
+  >/dev/null
+bin=$build/bin
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits until a line matching $2 appears in file $1 (a program's ready line).
+wait_for_line() {
+  for _ in $(seq 200); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "bench: no '$2' in $1" >&2
+  exit 1
+}
+
+# The value of name $1 in the name=value line $2.
+field() { tr ' ' '\n' <<<"$2" | sed -n "s/^$1=//p"; }
+
+# Prints $1 / $2 with three decimals.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
+
+# --- The encoder, the server and the reference server -------------------------------------
+export KORVEL_SERIAL_DIR=$work/serial
+mkdir -p "$KORVEL_SERIAL_DIR"
+printf '%048d\n' 0 >"$work/card.hex"
+"$bin/encoder-sim" --link "$KORVEL_SERIAL_DIR/COM1" --card "$work/card.hex" \
+  --journal "$work/journal" --baud 9600 >"$work/sim.out" 2>&1 &
+pids+=($!)
+wait_for_line "$work/sim.out" '^ready '
+
+port=$("$bin/pmsload" --free-port)
+cat >"$work/Option.ini" <<EOF
+[SysOption]
+DoorlockPortNo=$port
+[DoorlockOption]
+DelayMinutes=0
+DelayMinutes2=0
+UseNativeDoorlockDb=1
+SaveDoorlockRecord=1
+[DoorLockOptions]
+CommPort=COM1
+HotelFlag=123456
+EOF
+"$bin/KorvelDoorlock" --dir "$work" --init-db >/dev/null
+"$bin/KorvelDoorlock" --dir "$work" --headless >"$work/server.out" 2>&1 &
+server=$!
+pids+=($server)
+wait_for_line "$work/server.out" '已经启动'
+until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do sleep 0.05; done
+
+bare_port=$("$bin/pmsload" --free-port)
+"$bin/bare-server" --port "$bare_port" >"$work/bare.out" 2>&1 &
+pids+=($!)
+wait_for_line "$work/bare.out" '^listening '
+
+printf '<DoorRequest type="EraseCard"/>' >"$work/erase.xml"
+cat >"$work/issue.xml" <<'EOF'
+<DoorRequest type="IssueCard"><RequestID/><RegisterId>R{client}</RegisterId><BuildingCode>01</BuildingCode><FloorCode>02</FloorCode><RoomCode>{client}</RoomCode><GuestName>Guest {client}</GuestName><CheckInDate>2008-05-01</CheckInDate><CheckInTime>14:00:00</CheckInTime><CheckOutDate>2008-05-03</CheckOutDate><CheckOutTime>12:00:00</CheckOutTime><IsCopy>0</IsCopy></DoorRequest>
+EOF
+
+warnings=()
+# Runs pmsload against port $1 with the remaining arguments; notes lost requests.
+load() {
+  local target=$1
+  shift
+  local line
+  line=$("$bin/pmsload" --port "$target" "$@")
+  local lost=$(($(field missing "$line") + $(field errors "$line") + $(field unexpected "$line")))
+  [ "$lost" = 0 ] || warnings+=("port $target $*: $line")
+  echo "$line"
+}
+
+# --- 1. EraseCard against bare-server ------------------------------------------------------
+# Short rounds taken in turn, so that whatever else the machine does falls on both alike.
+declare -A erase_ratio erase_row
+for clients in 1 8 64; do
+  load "$bare_port" --clients "$clients" --seconds 0.3 "$work/erase.xml" >/dev/null
+  load "$port" --clients "$clients" --seconds 0.3 --expect 注销卡成功 "$work/erase.xml" >/dev/null
+  bare_replies=0 bare_time=0 server_replies=0 server_time=0 p50=0 p99=0
+  for _ in $(seq "$erase_rounds"); do
+    line=$(load "$bare_port" --clients "$clients" --seconds "$erase_seconds" "$work/erase.xml")
+    bare_replies=$((bare_replies + $(field replies "$line")))
+    bare_time=$(awk -v a="$bare_time" -v b="$(field seconds "$line")" 'BEGIN { print a + b }')
+    line=$(load "$port" --clients "$clients" --seconds "$erase_seconds" --expect 注销卡成功 \
+      "$work/erase.xml")
+    server_replies=$((server_replies + $(field replies "$line")))
+    server_time=$(awk -v a="$server_time" -v b="$(field seconds "$line")" 'BEGIN { print a + b }')
+    p50=$(awk -v a="$p50" -v b="$(field p50_ms "$line")" 'BEGIN { print a + b }')
+    p99=$(awk -v a="$p99" -v b="$(field p99_ms "$line")" 'BEGIN { print (a > b ? a : b) }')
+  done
+  bare_rps=$(ratio "$bare_replies" "$bare_time")
+  server_rps=$(ratio "$server_replies" "$server_time")
+  erase_ratio[$clients]=$(ratio "$server_rps" "$bare_rps")
+  erase_row[$clients]=$(printf '%-34s %10.0f %10.0f %8s %9.2f %9.2f' \
+    "EraseCard, $clients client(s)" "$server_rps" "$bare_rps" "${erase_ratio[$clients]}" \
+    "$(ratio "$p50" "$erase_rounds")" "$p99")
+done
+
+# --- 2. IssueCard on the 9600-baud line ----------------------------------------------------
+# The line time of one command: the request frame out and the reply frame back, 10 bits
+# a byte (the frame sizes of platform/EncoderProtocol.h).
+journal_before=$(wc -l <"$work/journal")
+issue=$(load "$port" --clients 8 --seconds "$issue_seconds" --expect 发卡成功 "$work/issue.xml")
+cards=$(field replies "$issue")
+line_bytes=$(tail -n +"$((journal_before + 1))" "$work/journal" | awk '
+  /^open/ { b += 5 + 6 } /^beep/ { b += 6 + 6 } /^write/ { b += 29 + 6 } /^read/ { b += 5 + 30 }
+  END { print b + 0 }')
+bytes_per_card=$(ratio "$line_bytes" "$cards")
+line_limit=$(awk -v b="$bytes_per_card" 'BEGIN { printf "%.2f", (b > 0 ? 9600 / 10 / b : 0) }')
+cards_per_second=$(field rps "$issue")
+issue_efficiency=$(ratio "$cards_per_second" "$line_limit")
+
+# --- 3. Idle connections -------------------------------------------------------------------
+idle=$(load "$port" --clients 8 --seconds "$idle_seconds" --expect 注销卡成功 --idle 1000 \
+  --watch-pid "$server" "$work/erase.xml")
+idle_kib=$(field idle_kib_per_conn "$idle")
+idle_p99=$(field p99_ms "$idle")
+
+# --- 4. Start-up ---------------------------------------------------------------------------
+kill -INT "$server"
+wait "$server" 2>/dev/null || true
+startup=$("$bin/pmsload" --startup "$startup_runs" --port "$port" --timeout 10 -- \
+  "$bin/KorvelDoorlock" --headless --dir "$work")
+startup_ms=$(field startup_ms "$startup")
+
+# --- Report --------------------------------------------------------------------------------
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
+echo "Machine: $cpu, $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' \
+  /proc/meminfo), Linux $(uname -r); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Build: $build ($build_type); $([ "$quick" = 1 ] && echo quick || echo full) run"
+echo
+printf '%-34s %10s %10s %8s %9s %9s\n' "Measure" "server/s" "bare/s" "ratio" "p50 ms" "p99 ms"
+for clients in 1 8 64; do echo "${erase_row[$clients]}"; done
+echo
+printf '%-34s %10s %10s %8s %9s %9s\n' "" "cards/s" "limit/s" "ratio" "p50 ms" "p99 ms"
+printf '%-34s %10s %10s %8s %9s %9s\n' "IssueCard, 8 clients, 8 rooms" "$cards_per_second" \
+  "$line_limit" "$issue_efficiency" "$(field p50_ms "$issue")" "$(field p99_ms "$issue")"
+echo "  $cards cards, $bytes_per_card line bytes a card at 9600 baud, each card recorded"
+echo
+printf '%-34s %10s %10s %8s %9s %9s\n' "" "requests/s" "KiB/conn" "" "p50 ms" "p99 ms"
+printf '%-34s %10s %10s %8s %9s %9s\n' "EraseCard, 8 clients, 1000 idle" "$(field rps "$idle")" \
+  "$idle_kib" "" "$(field p50_ms "$idle")" "$idle_p99"
+echo "  resident $(field rss_before_kib "$idle") KiB before the idle connections," \
+  "$(field rss_idle_kib "$idle") KiB with them"
+echo
+echo "Start-up, headless, to the port accepting: median $startup_ms ms of $startup_runs" \
+  "(min $(field min_ms "$startup"), max $(field max_ms "$startup"))"
+for warning in "${warnings[@]}"; do echo "WARNING: requests lost: $warning"; done
+echo
+echo "erase_vs_bare_c1=${erase_ratio[1]}"
+echo "erase_vs_bare_c8=${erase_ratio[8]}"
+echo "erase_vs_bare_c64=${erase_ratio[64]}"
+echo "issue_line_efficiency=$issue_efficiency"
+echo "idle_kib_per_conn=$idle_kib"
+echo "idle_p99_ms=$idle_p99"
+echo "startup_ms=$startup_ms"
