@@ -73,8 +73,9 @@ class ChildProcess {
   void Signal(int signal) {
     if (pid_ > 0) ::kill(pid_, signal);  // never -1: that reaches every process we may signal
   }
-  // The exit code, or -1 when the program did not exit normally.
+  // The exit code, or -1 when the program did not exit normally or was waited for before.
   int Wait() {
+    if (pid_ <= 0) return -1;  // waitpid(-1) would reap some other child
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
