@@ -169,12 +169,13 @@ TEST_F(DoorlockE2eTest, IssuedCardIsOnTheEncoderInTheDatabaseAndReadsBack) {
   EXPECT_EQ(ReadBytes(Path("card.hex")), kCard + "\n");
   EXPECT_EQ(ReadBytes(Path("journal")),
             "open\nbeep 10\nwrite " + kCard + "\nbeep 10\nread\nbeep 10\n");
+  // A request's last log line follows its reply: read the log once the server has ended.
+  EXPECT_EQ(StopServer(), "");
   const std::string log = Log();
   for (const char* entry : {"执行操作->\r\n房间(01)发卡成功\r\n完成一次操作\r\n",
                             "执行操作->\r\n读卡成功，卡号为：110803151430\r\n完成一次操作\r\n",
                             "执行操作->\r\n注销卡成功\r\n完成一次操作\r\n"})
     EXPECT_NE(log.find(entry), std::string::npos) << entry;
-  EXPECT_EQ(StopServer(), "");
 }
 
 TEST_F(DoorlockE2eTest, WithoutAnEncoderThePortFailureIsReportedAndCardsFail) {
