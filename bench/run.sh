@@ -4,13 +4,14 @@
 #   1. EraseCard through the server against the same request to bare-server, at 1, 8 and
 #      64 clients (requests per second, ratio);
 #   2. IssueCard with card records on and the encoder at 9600 baud, 8 clients for 8
-#      rooms: cards per second against what the line allows for the bytes of a card;
+#      rooms: cards per second against what the line allows for the bytes of a card, and
+#      against cardloop, the encoder libraries writing cards back to back without a server;
 #   3. 1000 idle connections held open while 8 clients run EraseCard: their latency and
 #      the server's resident memory per idle connection;
 #   4. start-up, headless: from process start to the port accepting.
 # Usage: bench/run.sh [--quick]   (--quick: under a minute)
 # BUILD_DIR names the build folder (default build/); when absent it is configured in
-# Release. The four programs are built there before the run.
+# Release. The programs are built there before the run.
 set -euo pipefail
 
 quick=0
@@ -20,9 +21,11 @@ case "${1:-}" in
   *) echo "usage: bench/run.sh [--quick]" >&2; exit 2 ;;
 esac
 if [ "$quick" = 1 ]; then
-  erase_seconds=1 erase_rounds=2 issue_seconds=6 idle_seconds=3 startup_runs=7
+  erase_seconds=1 erase_rounds=3 issue_seconds=6 idle_seconds=3 startup_runs=7
+  cardloop_seconds=3
 else
-  erase_seconds=2 erase_rounds=5 issue_seconds=30 idle_seconds=10 startup_runs=21
+  erase_seconds=1.5 erase_rounds=9 issue_seconds=30 idle_seconds=10 startup_runs=21
+  cardloop_seconds=15
 fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,8 +34,8 @@ build=${BUILD_DIR:-build}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target KorvelDoorlock encoder-sim pmsload bare-server \
-  >/dev/null
+cmake --build "$build" -j"$(nproc)" \
+  --target KorvelDoorlock encoder-sim pmsload bare-server cardloop >/dev/null
 bin=$build/bin
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
 
@@ -60,6 +63,12 @@ field() { tr ' ' '\n' <<<"$2" | sed -n "s/^$1=//p"; }
 
 # Prints $1 / $2 with three decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
+
+# The median of the numbers in the arguments.
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
+    END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
 
 # --- The encoder, the server and the reference server -------------------------------------
 export KORVEL_SERIAL_DIR=$work/serial
@@ -113,29 +122,27 @@ load() {
 }
 
 # --- 1. EraseCard against bare-server ------------------------------------------------------
-# Short rounds taken in turn, so that whatever else the machine does falls on both alike.
+# Short rounds taken in turn, so that whatever else the machine does falls on both alike;
+# each figure is the median over the rounds, the ratio that of the rounds' own ratios.
 declare -A erase_ratio erase_row
 for clients in 1 8 64; do
   load "$bare_port" --clients "$clients" --seconds 0.3 "$work/erase.xml" >/dev/null
   load "$port" --clients "$clients" --seconds 0.3 --expect 注销卡成功 "$work/erase.xml" >/dev/null
-  bare_replies=0 bare_time=0 server_replies=0 server_time=0 p50=0 p99=0
+  bare_rps=() server_rps=() ratios=() p50s=() p99s=()
   for _ in $(seq "$erase_rounds"); do
-    line=$(load "$bare_port" --clients "$clients" --seconds "$erase_seconds" "$work/erase.xml")
-    bare_replies=$((bare_replies + $(field replies "$line")))
-    bare_time=$(awk -v a="$bare_time" -v b="$(field seconds "$line")" 'BEGIN { print a + b }')
-    line=$(load "$port" --clients "$clients" --seconds "$erase_seconds" --expect 注销卡成功 \
+    bare=$(load "$bare_port" --clients "$clients" --seconds "$erase_seconds" "$work/erase.xml")
+    served=$(load "$port" --clients "$clients" --seconds "$erase_seconds" --expect 注销卡成功 \
       "$work/erase.xml")
-    server_replies=$((server_replies + $(field replies "$line")))
-    server_time=$(awk -v a="$server_time" -v b="$(field seconds "$line")" 'BEGIN { print a + b }')
-    p50=$(awk -v a="$p50" -v b="$(field p50_ms "$line")" 'BEGIN { print a + b }')
-    p99=$(awk -v a="$p99" -v b="$(field p99_ms "$line")" 'BEGIN { print (a > b ? a : b) }')
+    bare_rps+=("$(field rps "$bare")")
+    server_rps+=("$(field rps "$served")")
+    ratios+=("$(ratio "$(field rps "$served")" "$(field rps "$bare")")")
+    p50s+=("$(field p50_ms "$served")")
+    p99s+=("$(field p99_ms "$served")")
   done
-  bare_rps=$(ratio "$bare_replies" "$bare_time")
-  server_rps=$(ratio "$server_replies" "$server_time")
-  erase_ratio[$clients]=$(ratio "$server_rps" "$bare_rps")
+  erase_ratio[$clients]=$(median "${ratios[@]}")
   erase_row[$clients]=$(printf '%-34s %10.0f %10.0f %8s %9.2f %9.2f' \
-    "EraseCard, $clients client(s)" "$server_rps" "$bare_rps" "${erase_ratio[$clients]}" \
-    "$(ratio "$p50" "$erase_rounds")" "$p99")
+    "EraseCard, $clients client(s)" "$(median "${server_rps[@]}")" "$(median "${bare_rps[@]}")" \
+    "${erase_ratio[$clients]}" "$(median "${p50s[@]}")" "$(median "${p99s[@]}")")
 done
 
 # --- 2. IssueCard on the 9600-baud line ----------------------------------------------------
@@ -158,9 +165,14 @@ idle=$(load "$port" --clients 8 --seconds "$idle_seconds" --expect 注销卡成�
 idle_kib=$(field idle_kib_per_conn "$idle")
 idle_p99=$(field p99_ms "$idle")
 
-# --- 4. Start-up ---------------------------------------------------------------------------
 kill -INT "$server"
 wait "$server" 2>/dev/null || true
+
+# The same line with the encoder libraries alone on it, once the server has let go.
+cardloop=$("$bin/cardloop" --port COM1 --seconds "$cardloop_seconds")
+driver_cps=$(field cards_per_second "$cardloop")
+
+# --- 4. Start-up ---------------------------------------------------------------------------
 startup=$("$bin/pmsload" --startup "$startup_runs" --port "$port" --timeout 10 -- \
   "$bin/KorvelDoorlock" --headless --dir "$work")
 startup_ms=$(field startup_ms "$startup")
@@ -178,6 +190,8 @@ printf '%-34s %10s %10s %8s %9s %9s\n' "" "cards/s" "limit/s" "ratio" "p50 ms" "
 printf '%-34s %10s %10s %8s %9s %9s\n' "IssueCard, 8 clients, 8 rooms" "$cards_per_second" \
   "$line_limit" "$issue_efficiency" "$(field p50_ms "$issue")" "$(field p99_ms "$issue")"
 echo "  $cards cards, $bytes_per_card line bytes a card at 9600 baud, each card recorded"
+echo "  the encoder libraries alone on the line (cardloop): $driver_cps cards/s;" \
+  "the server reaches $(ratio "$cards_per_second" "$driver_cps") of that"
 echo
 printf '%-34s %10s %10s %8s %9s %9s\n' "" "requests/s" "KiB/conn" "" "p50 ms" "p99 ms"
 printf '%-34s %10s %10s %8s %9s %9s\n' "EraseCard, 8 clients, 1000 idle" "$(field rps "$idle")" \

@@ -1,4 +1,5 @@
-// One accepted PMS connection, used by one worker thread.
+// One accepted PMS connection, used by one worker thread: blocking reads and writes on
+// the connection's socket descriptor, which the object owns and closes.
 #pragma once
 
 #include <asio.hpp>
@@ -7,8 +8,14 @@
 
 class TConnection {
  public:
-  explicit TConnection(asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
-  virtual ~TConnection() = default;
+  // Takes over `fd`, a connected stream socket in blocking mode.
+  explicit TConnection(int fd) : fd_(fd) {}
+  // Takes over the descriptor of a connected Asio socket.
+  explicit TConnection(asio::ip::tcp::socket socket) : fd_(socket.release()) {}
+  TConnection(TConnection&& other) noexcept;
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+  virtual ~TConnection();
 
   // Reads the request bytes up to the first NUL; the NUL and any bytes after it that came
   // with it are dropped, never part of a request. Throws std::runtime_error when the peer
@@ -23,9 +30,9 @@ class TConnection {
   void Close();
 
  protected:
-  TConnection() : socket_(io_context_) {}
+  // No socket: for connections whose reads and writes are overridden.
+  TConnection() = default;
 
  private:
-  asio::io_context io_context_;
-  asio::ip::tcp::socket socket_;
+  int fd_ = -1;
 };

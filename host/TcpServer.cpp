@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -42,14 +43,16 @@ void TTCPServer::Start(uint16_t port, TExecute execute) {
 
 void TTCPServer::AcceptLoop() {
   while (!stopping_) {
-    asio::error_code ec;
-    asio::ip::tcp::socket socket(io_context_);
-    acceptor_->accept(socket, ec);
-    if (stopping_) break;
-    if (ec) {
-      std::this_thread::sleep_for(kShortageRest);
+    // A plain descriptor: an Asio socket would register each connection with a reactor
+    // that no blocking worker uses, two more system calls per connection.
+    const int fd = ::accept4(acceptor_->native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (stopping_) break;
+      if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(kShortageRest);
       continue;
     }
+    TConnection connection(fd);
+    if (stopping_) break;
     Reap(false);
     auto slot = workers_.end();
     try {
@@ -58,22 +61,14 @@ void TTCPServer::AcceptLoop() {
         std::lock_guard<std::mutex> lock(workers_mutex_);
         slot = workers_.emplace(workers_.end());
         worker = &*slot;
-        worker->fd = socket.native_handle();
+        worker->fd = fd;
       }
       // Made outside the lock: making a thread takes long, and every finishing worker
       // needs the lock. Only this thread joins workers, and it stores the thread first.
-      TWorkerThread thread(kWorkerStackBytes, [this, worker, s = std::move(socket)]() mutable {
-        TConnection connection(std::move(s));
-        execute_(connection);
-        {
-          // Unlisted before it is closed, so Stop never shuts down a reused number; the
-          // close itself stays outside the lock that every worker and the accept loop take.
-          std::lock_guard<std::mutex> lock(workers_mutex_);
-          worker->fd = -1;
-          worker->done = true;
-        }
-        connection.Close();
-      });
+      TWorkerThread thread(kWorkerStackBytes,
+                           [this, worker, connection = std::move(connection)]() mutable {
+                             Serve(*worker, connection);
+                           });
       std::lock_guard<std::mutex> lock(workers_mutex_);
       worker->thread = std::move(thread);
     } catch (const std::exception&) {
@@ -83,6 +78,18 @@ void TTCPServer::AcceptLoop() {
       if (slot != workers_.end()) workers_.erase(slot);
     }
   }
+}
+
+void TTCPServer::Serve(Worker& worker, TConnection& connection) {
+  execute_(connection);
+  {
+    // Unlisted before it is closed, so Stop never shuts down a reused number; the close
+    // itself stays outside the lock that every worker and the accept loop take.
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    worker.fd = -1;
+    worker.done = true;
+  }
+  connection.Close();
 }
 
 void TTCPServer::Reap(bool all) {
@@ -95,7 +102,15 @@ void TTCPServer::Reap(bool all) {
       it = next;
     }
   }
-  for (Worker& worker : finished) worker.thread.join();
+  if (all) {
+    for (Worker& worker : finished) worker.thread.join();
+    return;
+  }
+  // The accept loop must not wait for a worker that has served its connection but is
+  // still on its way out: it is joined on a later round.
+  finished.remove_if([](Worker& worker) { return worker.thread.try_join(); });
+  std::lock_guard<std::mutex> lock(workers_mutex_);
+  workers_.splice(workers_.end(), finished);
 }
 
 size_t TTCPServer::OpenConnections() {

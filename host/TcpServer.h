@@ -48,6 +48,10 @@ class TTCPServer {
   };
 
   void AcceptLoop();
+  // The worker's whole life: runs execute_, then unlists and closes the connection.
+  void Serve(Worker& worker, TConnection& connection);
+  // Joins and forgets the workers that have ended; with `all`, every worker, waiting for
+  // each. Called by the accept loop and, once it has stopped, by Stop.
   void Reap(bool all);
 
   asio::io_context io_context_;

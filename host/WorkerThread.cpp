@@ -57,3 +57,8 @@ void TWorkerThread::join() {
   pthread_join(thread_, nullptr);
   joinable_ = false;
 }
+
+bool TWorkerThread::try_join() {
+  if (joinable_ && pthread_tryjoin_np(thread_, nullptr) == 0) joinable_ = false;
+  return !joinable_;
+}

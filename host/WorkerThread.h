@@ -28,6 +28,9 @@ class TWorkerThread {
 
   bool joinable() const { return joinable_; }
   void join();
+  // Joins the thread only if it has already ended; true when it is joined (or was not
+  // joinable), false while it still runs.
+  bool try_join();
 
  private:
   struct TBody {

@@ -5,8 +5,8 @@
 // Its threads get the stack size the interface server gives its workers (1 MiB), so the
 // comparison shows what a request costs the server, not the thread library's default.
 #include <arpa/inet.h>
-#include <pthread.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -57,8 +57,7 @@ LoadResult LoadExchange(const sockaddr_in& server, const std::string& framed,
   if (socket.fd() < 0) return result;
 
   for (size_t sent = 0; sent < framed.size();) {
-    const ssize_t n =
-        ::send(socket.fd(), framed.data() + sent, framed.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n = ::send(socket.fd(), framed.data() + sent, framed.size() - sent, MSG_NOSIGNAL);
     if (n > 0) {
       sent += static_cast<size_t>(n);
     } else if (errno == EPIPE || errno == ECONNRESET) {

@@ -46,9 +46,8 @@ LoadReport RunLoad(const LoadOptions& options) {
       const std::string framed = ForClient(options.request, c + 1);
       ClientTally& tally = tallies[static_cast<size_t>(c)];
       start.arrive_and_wait();
-      const Clock::time_point end =
-          begin + std::chrono::duration_cast<Clock::duration>(
-                      std::chrono::duration<double>(options.seconds));
+      const Clock::time_point end = begin + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(options.seconds));
       for (;;) {
         if (options.requests > 0 ? taken.fetch_add(1) >= options.requests : Clock::now() >= end)
           break;
@@ -95,8 +94,8 @@ std::string ReportLine(const LoadReport& r) {
   std::snprintf(line, sizeof line,
                 "clients=%d seconds=%.3f rps=%.1f p50_ms=%.3f p90_ms=%.3f p99_ms=%.3f "
                 "max_ms=%.3f replies=%ld unexpected=%ld missing=%ld errors=%ld",
-                r.clients, r.seconds, r.RequestsPerSecond(), r.Percentile(0.5),
-                r.Percentile(0.9), r.Percentile(0.99), r.Percentile(1.0), r.replies,
-                r.unexpected, r.missing, r.errors);
+                r.clients, r.seconds, r.RequestsPerSecond(), r.Percentile(0.5), r.Percentile(0.9),
+                r.Percentile(0.99), r.Percentile(1.0), r.replies, r.unexpected, r.missing,
+                r.errors);
   return line;
 }

@@ -22,11 +22,11 @@ struct LoadOptions {
 
 struct LoadReport {
   int clients = 0;
-  double seconds = 0;            // from the clients' start to the last one's end
-  long replies = 0;              // whole replies, unexpected ones included
-  long unexpected = 0;           // replies without the expected text
-  long missing = 0;              // connections the server closed without a reply
-  long errors = 0;               // connects, sends or reads that failed or timed out
+  double seconds = 0;              // from the clients' start to the last one's end
+  long replies = 0;                // whole replies, unexpected ones included
+  long unexpected = 0;             // replies without the expected text
+  long missing = 0;                // connections the server closed without a reply
+  long errors = 0;                 // connects, sends or reads that failed or timed out
   std::vector<double> latency_ms;  // of every reply, sorted
 
   double RequestsPerSecond() const { return seconds > 0 ? replies / seconds : 0; }

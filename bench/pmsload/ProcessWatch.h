@@ -1,8 +1,8 @@
 // What the load generator watches of the server process and how it times its start-up.
 #pragma once
 
-#include <sys/types.h>
 #include <netinet/in.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <string>

@@ -1,7 +1,7 @@
 // pmsload: a PMS with many workstations. Sends one request per connection from N clients
 // at once and prints requests per second, latency percentiles and what came back; can
 // hold idle connections open meanwhile, time a server's start-up, or name a free port.
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,6 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>

@@ -23,14 +23,19 @@ namespace {
 using korvel_fuzz::Require;
 
 // Every key the program reads, and one it does not.
-const std::pair<const char*, const char*> kKeys[] = {
-    {"SysOption", "Password"},          {"SysOption", "DoorlockPortNo"},
-    {"SysOption", "PolicePortNo"},      {"SysOption", "MemberPortNo"},
-    {"SysOption", "ScanPortNo"},        {"DoorlockOption", "DelayMinutes"},
-    {"DoorlockOption", "DelayMinutes2"}, {"DoorlockOption", "UseNativeDoorlockDb"},
-    {"DoorlockOption", "SaveDoorlockRecord"}, {"DoorLockOptions", "CommPort"},
-    {"DoorLockOptions", "HotelFlag"},   {"DoorLockOptions", "FDoorLockType"},
-    {"Other", "Key"}};
+const std::pair<const char*, const char*> kKeys[] = {{"SysOption", "Password"},
+                                                     {"SysOption", "DoorlockPortNo"},
+                                                     {"SysOption", "PolicePortNo"},
+                                                     {"SysOption", "MemberPortNo"},
+                                                     {"SysOption", "ScanPortNo"},
+                                                     {"DoorlockOption", "DelayMinutes"},
+                                                     {"DoorlockOption", "DelayMinutes2"},
+                                                     {"DoorlockOption", "UseNativeDoorlockDb"},
+                                                     {"DoorlockOption", "SaveDoorlockRecord"},
+                                                     {"DoorLockOptions", "CommPort"},
+                                                     {"DoorLockOptions", "HotelFlag"},
+                                                     {"DoorLockOptions", "FDoorLockType"},
+                                                     {"Other", "Key"}};
 
 // A read value that a save writes back so that it reads the same: a value with blanks
 // at its ends or in a pair of quotation marks reads back without them, as on Windows.
@@ -87,8 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sys_again.Load();
   TDoorLockOptions doorlock_again(path);
   doorlock_again.Load();
-  Require(sys_again.DoorlockPortNo == sys.DoorlockPortNo && sys_again.PolicePortNo == sys.PolicePortNo &&
-              sys_again.MemberPortNo == sys.MemberPortNo && sys_again.ScanPortNo == sys.ScanPortNo &&
+  Require(sys_again.DoorlockPortNo == sys.DoorlockPortNo &&
+              sys_again.PolicePortNo == sys.PolicePortNo &&
+              sys_again.MemberPortNo == sys.MemberPortNo &&
+              sys_again.ScanPortNo == sys.ScanPortNo &&
               sys_again.DelayMinutes == sys.DelayMinutes &&
               sys_again.DelayMinutes2 == sys.DelayMinutes2 &&
               sys_again.UseNativeDoorlockDb == sys.UseNativeDoorlockDb &&
@@ -96,9 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "saved system options load back");
   Require(sys_again.PasswordPresent == sys.PasswordPresent, "a saved password stays present");
   if (SurvivesSave(sys.Password)) Require(sys_again.Password == sys.Password, "saved password");
-  for (const auto& [saved, loaded] : {std::pair{doorlock.CommPort, doorlock_again.CommPort},
-                                      std::pair{doorlock.HotelFlag, doorlock_again.HotelFlag},
-                                      std::pair{doorlock.DoorLockType, doorlock_again.DoorLockType}})
+  for (const auto& [saved, loaded] :
+       {std::pair{doorlock.CommPort, doorlock_again.CommPort},
+        std::pair{doorlock.HotelFlag, doorlock_again.HotelFlag},
+        std::pair{doorlock.DoorLockType, doorlock_again.DoorLockType}})
     if (SurvivesSave(saved)) Require(loaded == saved, "saved door-lock options load back");
   Require(ReadAll(path).back() == before.back(), "a key the program does not own is kept");
   return 0;

@@ -17,9 +17,8 @@ using korvel::KeyCardField;
 using korvel_fuzz::Require;
 namespace card = korvel::card;
 
-constexpr size_t kByteFields[] = {card::kCardType, card::kArea,        card::kFloor,
-                                  card::kRoom,     card::kSerialNo,    card::kTermination,
-                                  card::kExtension};
+constexpr size_t kByteFields[] = {card::kCardType, card::kArea,        card::kFloor,    card::kRoom,
+                                  card::kSerialNo, card::kTermination, card::kExtension};
 constexpr KeyCardField kHexFields[] = {card::kHotelCode, card::kValidFrom, card::kValidTo,
                                        card::kPeriodFrom, card::kPeriodTo};
 

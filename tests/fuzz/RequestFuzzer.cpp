@@ -46,22 +46,22 @@ enum class Mode { kDoorlock, kPolice, kMember };
 // What byte 0 and byte 1 of an input choose.
 struct Setup {
   Mode mode;
-  bool attached;      // a device or back end is there
-  bool succeeds;      // it reports success
-  bool native_db;     // UseNativeDoorlockDb
-  bool save_records;  // SaveDoorlockRecord
-  bool store;         // a record store is there
-  bool bit7;          // police: a current guest; member: the read answers null texts
+  bool attached;             // a device or back end is there
+  bool succeeds;             // it reports success
+  bool native_db;            // UseNativeDoorlockDb
+  bool save_records;         // SaveDoorlockRecord
+  bool store;                // a record store is there
+  bool guest_or_null_texts;  // police: a current guest; member: the read answers null texts
   int32_t delay, delay2;
 
   static Setup From(uint8_t flags, uint8_t delays) {
-    static constexpr int32_t kMinutes[16] = {0,  30, 60,    -15,     1440,     -1440,
-                                             1,  -1, 59,    525600,  -525600,  100000,
+    static constexpr int32_t kMinutes[16] = {0,  30, 60,        -15,      1440,    -1440,
+                                             1,  -1, 59,        525600,   -525600, 100000,
                                              -7, 45, INT32_MAX, INT32_MIN};
     const Mode modes[4] = {Mode::kDoorlock, Mode::kDoorlock, Mode::kPolice, Mode::kMember};
-    return {modes[flags & 3],       (flags & 0x04) != 0,    (flags & 0x08) != 0,
-            (flags & 0x10) != 0,    (flags & 0x20) != 0,    (flags & 0x40) != 0,
-            (flags & 0x80) != 0,    kMinutes[delays & 15], kMinutes[delays >> 4]};
+    return {modes[flags & 3],    (flags & 0x04) != 0,   (flags & 0x08) != 0,
+            (flags & 0x10) != 0, (flags & 0x20) != 0,   (flags & 0x40) != 0,
+            (flags & 0x80) != 0, kMinutes[delays & 15], kMinutes[delays >> 4]};
   }
 };
 
@@ -71,10 +71,10 @@ class FakeDoorlock : public TBaseDoorlock {
  public:
   bool succeeds = false;
 
-  bool WriteCard(const std::string&, const std::string& BuildingCode,
-                 const std::string& FloorCode, const std::string& RoomCode, const std::string&,
-                 TDateTime StartDate, TDateTime StartTime, TDateTime EndDate, TDateTime EndTime,
-                 bool, int64_t& CardNo) override {
+  bool WriteCard(const std::string&, const std::string& BuildingCode, const std::string& FloorCode,
+                 const std::string& RoomCode, const std::string&, TDateTime StartDate,
+                 TDateTime StartTime, TDateTime EndDate, TDateTime EndTime, bool,
+                 int64_t& CardNo) override {
     using namespace korvel;
     KeyCardBlock block{};
     SetDecimalByte(block, card::kArea, BuildingCode);
@@ -143,16 +143,17 @@ class World {
     options_.UseNativeDoorlockDb = setup.native_db;
     options_.SaveDoorlockRecord = setup.save_records;
     doorlock_.succeeds = member_.succeeds = setup.succeeds;
-    member_.null_texts = setup.bit7;
-    police_.has_guest = setup.bit7;
+    member_.null_texts = setup.guest_or_null_texts;
+    police_.has_guest = setup.guest_or_null_texts;
     for (size_t i = 0; i < member_.texts.size(); ++i)
       member_.texts[i] = i < answers.size() ? answers[i] : "";
-    std::string* fields[] = {&police_.guest.RoomNo,       &police_.guest.EnterTime,
-                             &police_.guest.IdCardNo,     &police_.guest.Name,
-                             &police_.guest.Nationality,  &police_.guest.GenderID,
-                             &police_.guest.CountryCode,  &police_.guest.ProvinceCode,
-                             &police_.guest.Address,      &police_.guest.Birthday};
-    for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = i < answers.size() ? answers[i] : "";
+    std::string* fields[] = {&police_.guest.RoomNo,      &police_.guest.EnterTime,
+                             &police_.guest.IdCardNo,    &police_.guest.Name,
+                             &police_.guest.Nationality, &police_.guest.GenderID,
+                             &police_.guest.CountryCode, &police_.guest.ProvinceCode,
+                             &police_.guest.Address,     &police_.guest.Birthday};
+    for (size_t i = 0; i < std::size(fields); ++i)
+      *fields[i] = i < answers.size() ? answers[i] : "";
     Doorlock = setup.attached ? &doorlock_ : nullptr;
     MemberBackEnd = setup.attached ? &member_ : nullptr;
     PoliceBackEnd = setup.attached ? &police_ : nullptr;

@@ -1,0 +1,51 @@
+// cardloop: the encoder line with nobody but the encoder libraries on it. Writes guest
+// cards back to back as the RF driver does (a write, then a beep) for a time and prints
+// cards=N seconds=S cards_per_second=R: what the line and the encoder allow in practice,
+// to hold the server's card rate against.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "encoder/EncoderLibrary.h"
+#include "encoder/KeyCardBlock.h"
+
+int main(int argc, char** argv) {
+  std::string port = "COM1";
+  double seconds = 5;
+  for (int i = 1; i < argc; i += 2) {
+    const std::string name = argv[i];
+    if (i + 1 < argc && name == "--port") {
+      port = argv[i + 1];
+    } else if (i + 1 < argc && name == "--seconds" && std::atof(argv[i + 1]) > 0) {
+      seconds = std::atof(argv[i + 1]);
+    } else {
+      std::fputs("usage: cardloop [--port COMn] [--seconds S]\n", stderr);
+      return 2;
+    }
+  }
+  const int handle = opencomm((port + ":9600,n,8,1").c_str());
+  if (handle <= 0) {
+    std::fprintf(stderr, "cardloop: %s does not answer (%d)\n", port.c_str(), handle);
+    return 1;
+  }
+  korvel::KeyCardBlock block{};
+  block[korvel::card::kCardType] = 1;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto end =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  long cards = 0;
+  while (Clock::now() < end) {
+    if (wrkey_t5557(handle, block.data()) != 0) {
+      std::fprintf(stderr, "cardloop: a write failed\n");
+      return 1;
+    }
+    dv_beep(handle, 10);
+    ++cards;
+  }
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  closecomm(handle);
+  std::printf("cards=%ld seconds=%.3f cards_per_second=%.2f\n", cards, elapsed, cards / elapsed);
+  return 0;
+}
