@@ -9,23 +9,11 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "common/UniqueFd.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void SetTimeouts(int fd, std::chrono::milliseconds timeout) {
   timeval tv{};
@@ -53,7 +41,7 @@ LoadResult LoadExchange(const sockaddr_in& server, const std::string& framed,
                         std::chrono::milliseconds timeout) {
   LoadResult result;
   const auto start = Clock::now();
-  const Socket socket(ConnectTo(server, timeout));
+  const korvel::UniqueFd socket(ConnectTo(server, timeout));
   if (socket.fd() < 0) return result;
 
   for (size_t sent = 0; sent < framed.size();) {

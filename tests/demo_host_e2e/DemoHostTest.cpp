@@ -1,96 +1,23 @@
 // The demonstration host run as a user runs it: KorvelDemoHost --headless in a folder of
 // its own with an Option.ini on free ports, and pmsclient playing the PMS.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <asio.hpp>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "PmsLoopback.h"
 #include "common/Text.h"
-
-extern char** environ;
 
 namespace {
 
 using korvel::Utf8ToGbk;
-
-uint16_t FreePort() {
-  asio::io_context io;
-  asio::ip::tcp::acceptor acceptor(io, {asio::ip::tcp::v4(), 0});
-  return acceptor.local_endpoint().port();
-}
-
-// A child process whose standard output is read through a pipe.
-class Process {
- public:
-  explicit Process(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    out_ = out[0];
-    if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
-  }
-  ~Process() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      Wait();
-    }
-    close(out_);
-  }
-
-  // Reads standard output until it holds `text`; false when the output ends first or
-  // nothing comes for a long while (a hung program, not a slow one).
-  bool WaitForOutput(const std::string& text) {
-    while (output_.find(text) == std::string::npos) {
-      pollfd fd{out_, POLLIN, 0};
-      if (poll(&fd, 1, 30000) <= 0) return false;
-      char buffer[512];
-      const ssize_t n = read(out_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      output_.append(buffer, n);
-    }
-    return true;
-  }
-
-  // Reads standard output to its end and returns all of it.
-  const std::string& Output() {
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(out_, buffer, sizeof buffer)) > 0) output_.append(buffer, n);
-    return output_;
-  }
-
-  // Waits for the process to end; its exit status, or -1 when a signal ended it.
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  void Signal(int signal) { kill(pid_, signal); }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string output_;
-};
+using korvel_test::ChildProcess;
+using korvel_test::FreePort;
 
 struct ClientResult {
   int exit_code;
@@ -108,24 +35,25 @@ class DemoHostTest : public ::testing::Test {
     std::ofstream(dir_.Path() + "/Option.ini", std::ios::binary)
         << Utf8ToGbk("[SysOption]\r\nPolicePortNo=" + std::to_string(police_port_) +
                      "\r\nMemberPortNo=" + std::to_string(member_port_) + "\r\n" + extra);
-    host_ = std::make_unique<Process>(
-        std::vector<std::string>{DEMO_HOST, "--mode", mode, "--headless", "--dir", dir_.Path()});
-    ASSERT_TRUE(host_->WaitForOutput(start_line + "\n")) << host_->Output();
+    host_ = std::make_unique<ChildProcess>(
+        DEMO_HOST, std::vector<std::string>{"--mode", mode, "--headless", "--dir", dir_.Path()},
+        dir_.Path());
+    ASSERT_EQ(host_->OutLine(), start_line) << host_->RestOfErr();
   }
 
   // Sends `request` with pmsclient to `port`.
   ClientResult Send(uint16_t port, const std::string& request) {
     const std::string file = dir_.Path() + "/request.xml";
     std::ofstream(file, std::ios::binary) << request;
-    Process client({PMSCLIENT, "--port", std::to_string(port), file});
-    const std::string output = client.Output();
+    ChildProcess client(PMSCLIENT, {"--port", std::to_string(port), file}, dir_.Path());
+    const std::string output = client.RestOfOut();
     return {client.Wait(), output};
   }
 
   // Stops the host as SIGTERM does and returns every log line it wrote (GBK).
   std::string StopAndReadLog() {
     host_->Signal(SIGTERM);
-    EXPECT_TRUE(host_->WaitForOutput("接口监听服务器已经停止。\n"));
+    EXPECT_EQ(host_->OutLine(), "接口监听服务器已经停止。");
     EXPECT_EQ(host_->Wait(), 0);
     std::string log;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
@@ -135,7 +63,7 @@ class DemoHostTest : public ::testing::Test {
 
   korvel_test::TempDir dir_;
   uint16_t police_port_ = 0, member_port_ = 0;
-  std::unique_ptr<Process> host_;
+  std::unique_ptr<ChildProcess> host_;
 };
 
 TEST_F(DemoHostTest, PoliceModeAnswersWithTheGuestOfOptionIni) {

@@ -113,6 +113,12 @@ int Serve(EncoderSim& sim, const SimPty& pty, int signals) {
 
 int main(int argc, char** argv) {
   SimOptions options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   if (!ParseArguments(argc, argv, options)) {
     std::fputs(kUsage, stderr);
     return 2;

@@ -10,23 +10,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/UniqueFd.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 int RemainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -91,7 +79,7 @@ ExchangeResult Exchange(const std::string& host, const std::string& port,
                         std::string& error) {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(timeout_seconds));
-  const Socket socket(Connect(host, port, deadline, error));
+  const korvel::UniqueFd socket(Connect(host, port, deadline, error));
   if (socket.fd() < 0) return ExchangeResult::kFailed;
 
   const std::string bytes = request + '\0';

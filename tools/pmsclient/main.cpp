@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
                                             "checkout", "copy",  "guest", "register"};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       if (i + 1 >= argc) return Usage();
       const std::string name = arg.substr(2), value = argv[++i];
