@@ -98,10 +98,11 @@ int Serve(EncoderSim& sim, const SimPty& pty, int signals) {
         continue;
       }
       if (baud != 0) {
-        // A real line hands the request over only after its last byte.
+        // A real line hands the request over only after its last byte: 10 bits a byte,
+        // timed to the microsecond as the reply's bytes are.
         const size_t bytes = korvel::encoder::kFrameOverhead + request.data.size();
-        std::this_thread::sleep_until(
-            first_byte + std::chrono::milliseconds(korvel::encoder::LineTimeMs(bytes, baud)));
+        std::this_thread::sleep_until(first_byte +
+                                      std::chrono::microseconds(bytes * 10'000'000 / baud));
       }
       pty.Send(korvel::encoder::EncodeFrame(sim.Answer(request)), baud);
       first_byte = std::chrono::steady_clock::now();
