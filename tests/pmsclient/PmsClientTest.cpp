@@ -9,9 +9,8 @@
 #include <pugixml.hpp>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "PmsLoopback.h"
-
-extern char** environ;
 
 namespace {
 
@@ -23,9 +22,7 @@ struct ClientRun {
 // Runs pmsclient with `arguments`, `input` on its standard input.
 ClientRun RunPmsClient(std::vector<std::string> arguments, const std::string& input = "") {
   arguments.insert(arguments.begin(), PMSCLIENT_PATH);
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = korvel_test::ExecArray(arguments);
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;

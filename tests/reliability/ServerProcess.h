@@ -22,11 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "PmsLoopback.h"
 #include "tools/pmsclient/PmsExchange.h"
 #include "tools/pmsclient/PmsRequest.h"
-
-extern char** environ;
 
 namespace korvel_test {
 
@@ -156,15 +155,9 @@ class ServerProcess {
                      const std::vector<ResourceLimit>& limits = {}) {
     std::vector<std::string> words{KORVEL_DOORLOCK_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text{"KORVEL_SERIAL_DIR=" + dir};
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("KORVEL_SERIAL_DIR=", 0) != 0) env_text.push_back(*e);
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
+    const std::vector<char*> argv = ExecArray(words);
+    std::vector<std::string> env_text = EnvironmentWithSerialDir(dir);
+    const std::vector<char*> env = ExecArray(env_text);
     const int out =
         ::open((dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const int err =

@@ -18,6 +18,23 @@ extern char** environ;
 
 namespace korvel_test {
 
+// This process's environment with KORVEL_SERIAL_DIR set to `serial_dir`, where the encoder
+// libraries and the simulator put the port names COMn.
+inline std::vector<std::string> EnvironmentWithSerialDir(const std::string& serial_dir) {
+  std::vector<std::string> env{"KORVEL_SERIAL_DIR=" + serial_dir};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("KORVEL_SERIAL_DIR=", 0) != 0) env.push_back(*e);
+  return env;
+}
+
+// `words` as the null-terminated array exec takes; valid while `words` is unchanged.
+inline std::vector<char*> ExecArray(std::vector<std::string>& words) {
+  std::vector<char*> array;
+  for (std::string& word : words) array.push_back(word.data());
+  array.push_back(nullptr);
+  return array;
+}
+
 class ChildProcess {
  public:
   // Starts `program` with `args`; throws when it cannot be started.
@@ -32,17 +49,11 @@ class ChildProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> env_text{"KORVEL_SERIAL_DIR=" + serial_dir};
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("KORVEL_SERIAL_DIR=", 0) != 0) env_text.push_back(*e);
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
+    std::vector<std::string> env_text = EnvironmentWithSerialDir(serial_dir);
+    const std::vector<char*> env = ExecArray(env_text);
     std::vector<std::string> arg_text{program};
     arg_text.insert(arg_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : arg_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ExecArray(arg_text);
     const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);

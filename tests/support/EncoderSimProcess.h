@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ChildProcess.h"
 
 namespace korvel_test {
 
@@ -23,9 +23,7 @@ class EncoderSimProcess {
   explicit EncoderSimProcess(const std::vector<std::string>& arguments) {
     std::vector<std::string> words{ENCODER_SIM_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ExecArray(words);
 
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
