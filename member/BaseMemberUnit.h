@@ -1,7 +1,8 @@
 // The member-card back-end contract. A host attaches one back end derived from
 // TBaseMember through MemberBackEnd before the listener starts and keeps it alive until
 // the listener has stopped. The operations keep this order of virtual slots, the fourth
-// being reserved: a back end built separately must declare them in the same order.
+// being reserved; a back end built separately relies on it, so a new operation may only
+// follow them.
 //
 // Threads: WriteCard and ReadCard are called by many worker threads at once (one per
 // PMS request) and, at the same time, by the window thread (the member-card test
@@ -15,10 +16,10 @@
 // names no channel (or no integer) asks for; 11 is the alliance card; any other integer
 // a request carries is passed on unchanged. The test dialog passes -1 or 11.
 //
-// Exceptions: an exception thrown into a PMS request is logged as one line with its
-// message (what(), read as GBK) and ends that request as every request error does: no
-// reply, connection closed, the listener goes on. Thrown into the test dialog, its
-// message is shown in an error box. Nothing else is caught or retried.
+// Exceptions: throw only types derived from std::exception. One thrown into a PMS
+// request is logged as one line with its message (what(), read as GBK) and ends that
+// request as every request error does: no reply, connection closed, the listener goes
+// on. Thrown into the test dialog, its message is shown in an error box. Nothing is retried.
 #pragma once
 
 #include <cstdint>

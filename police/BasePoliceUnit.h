@@ -1,16 +1,17 @@
 // The police back-end contract. A host attaches one back end derived from TBasePolice
 // through PoliceBackEnd before the listener starts and keeps it alive until the listener
-// has stopped. The operations keep this order of virtual slots: a back end built
-// separately must declare them in the same order; further operations of its own follow.
+// has stopped. The operations keep this order of virtual slots; a back end built
+// separately relies on it, so operations of its own may only follow them.
 //
 // Threads: GetCurrentGuest is called by many worker threads at once (one per PMS
 // request) and, at the same time, by the window thread (the Test action); ShowSettings
 // only by the window thread. The system takes no lock around any call.
 //
-// Exceptions: an exception thrown into a PMS request is logged as one line with its
-// message (what(), read as GBK) and ends that request as every request error does: no
-// reply, connection closed, the listener goes on. Thrown into the Test action, its
-// message is shown in an error box.
+// Exceptions: throw only types derived from std::exception. One thrown into a PMS
+// request is logged as one line with its message (what(), read as GBK) and ends that
+// request as every request error does: no reply, connection closed, the listener goes
+// on. Thrown into the Test action, its message is shown in an error box. Nothing is
+// retried.
 #pragma once
 
 #include <memory>
