@@ -1,4 +1,4 @@
-#include "examples/DemoPoliceBackEnd.h"
+#include "DemoPoliceBackEnd.h"
 
 #include <utility>
 
@@ -23,5 +23,5 @@ TDemoPolice::TDemoPolice(const std::string& option_file) {
     *field = korvel::Utf8ToGbk(*value);
     any = true;
   }
-  if (any) guest_ = std::move(guest);
+  if (any) guest_ = std::make_shared<const TGuest>(std::move(guest));
 }

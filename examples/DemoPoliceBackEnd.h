@@ -5,7 +5,7 @@
 // there is no current guest. Safe from any thread: the guest never changes.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "police/BasePoliceUnit.h"
@@ -14,8 +14,8 @@ class TDemoPolice : public TBasePolice {
  public:
   explicit TDemoPolice(const std::string& option_file);
 
-  const TGuest* GetCurrentGuest() override { return guest_ ? &*guest_ : nullptr; }
+  std::shared_ptr<const TGuest> GetCurrentGuest() override { return guest_; }
 
  private:
-  std::optional<TGuest> guest_;
+  std::shared_ptr<const TGuest> guest_;
 };

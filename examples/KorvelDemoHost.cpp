@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "examples/DemoMemberBackEnd.h"
-#include "examples/DemoPoliceBackEnd.h"
+#include "DemoMemberBackEnd.h"
+#include "DemoPoliceBackEnd.h"
 #include "host/app/CommandLine.h"
 #include "host/app/InterfaceHost.h"
 

@@ -7,6 +7,7 @@
 #include "common/Decimal.h"
 #include "common/Text.h"
 #include "common/XmlPosition.h"
+#include "host/BackEndCall.h"
 #include "host/LogFileUnit.h"
 #include "member/BaseMemberUnit.h"
 
@@ -72,8 +73,10 @@ void WriteMemberCard(TConnection& connection, const Children& children) {
     const std::string gbk_a = korvel::Utf8ToGbk(extra_a);
     const std::string gbk_b = korvel::Utf8ToGbk(extra_b);
     const std::string gbk_c = korvel::Utf8ToGbk(extra_c);
-    written = MemberBackEnd->WriteCard(gbk_card_no.c_str(), gbk_a.c_str(), gbk_b.c_str(),
-                                       gbk_c.c_str(), channel);
+    written = CallBackEnd("WriteCard", [&] {
+      return MemberBackEnd->WriteCard(gbk_card_no.c_str(), gbk_a.c_str(), gbk_b.c_str(),
+                                      gbk_c.c_str(), channel);
+    });
   }
 
   TResponse response;
@@ -101,9 +104,10 @@ void ReadMemberCard(TConnection& connection, const Children& children) {
   const char* expire_date = nullptr;
   const char* guest_name = nullptr;
   const char* score = nullptr;
-  const bool read =
-      MemberBackEnd && MemberBackEnd->ReadCard(*flag == 1, card_no, password, expire_date,
-                                               guest_name, score, channel);
+  const bool read = MemberBackEnd && CallBackEnd("ReadCard", [&] {
+                      return MemberBackEnd->ReadCard(*flag == 1, card_no, password, expire_date,
+                                                     guest_name, score, channel);
+                    });
 
   TResponse response;
   if (read) {

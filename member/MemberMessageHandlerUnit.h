@@ -32,7 +32,8 @@ class TMemberMessageHandler : public TMessageHandler {
   explicit TMemberMessageHandler(TInfoMemo* info_memo) : TMessageHandler(info_memo) {}
 
   // Throws (and answers nothing) for text that is not XML, too few children, or a
-  // read flag that is not an integer. A type other than the two requests gets no reply.
+  // read flag that is not an integer, and passes on what the back end throws after
+  // logging it. A type other than the two requests gets no reply.
   void HandleRequest(TConnection& connection, const std::string& RequestText) override;
 
   // Writes `response` as its ToXml text plus one NUL; a failure to write is ignored.

@@ -4,6 +4,7 @@
 
 #include "common/Decimal.h"
 #include "common/Text.h"
+#include "host/BackEndCall.h"
 #include "host/LogFileUnit.h"
 
 namespace {
@@ -37,7 +38,12 @@ std::string GuestToXml(const TGuest& guest) {
 
 void TPoliceMessageHandler::HandleRequest(TConnection& connection, const std::string& RequestText) {
   WriteLog("收到消息: \r\n" + RequestText);
-  SendResponse(connection, PoliceBackEnd ? PoliceBackEnd->GetCurrentGuest() : nullptr);
+  // Held for the whole reply: the back end may replace its guest meanwhile.
+  const std::shared_ptr<const TGuest> guest =
+      PoliceBackEnd
+          ? CallBackEnd("GetCurrentGuest", [] { return PoliceBackEnd->GetCurrentGuest(); })
+          : nullptr;
+  SendResponse(connection, guest.get());
 }
 
 void TPoliceMessageHandler::SendResponse(TConnection& connection, const TGuest* guest) {

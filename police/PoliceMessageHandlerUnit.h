@@ -17,7 +17,8 @@ class TPoliceMessageHandler : public TMessageHandler {
 
   // Logs the request and answers with the current guest; with no back end attached,
   // answers as for a back end without a current guest. Throws (and answers nothing)
-  // when the guest text cannot be built.
+  // when the guest text cannot be built, and passes on what the back end throws after
+  // logging it.
   void HandleRequest(TConnection& connection, const std::string& RequestText) override;
 
   // Builds the reply for `guest` (null: none), logs it and writes it plus one NUL; a

@@ -33,7 +33,7 @@ TMainForm::TTestAction TestActionFor(TInterfaceMode mode) {
 
 void ShowCurrentGuest() {
   const std::string caption = InterfaceTitle(InterfaceMode);
-  const TGuest* guest = PoliceBackEnd->GetCurrentGuest();
+  const std::shared_ptr<const TGuest> guest = PoliceBackEnd->GetCurrentGuest();
   if (!guest) {
     ShowMessageBox({"当前没有旅客登记信息。", caption, TMessageIcon::Information});
     return;

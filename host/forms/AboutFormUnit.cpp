@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "host/InstallSettings.h"
 #include "host/InterfaceMode.h"
 #include "host/forms/FormStyle.h"
 #include "host/forms/HostPictures.h"
@@ -23,7 +24,7 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
   lblAppTitle->setObjectName("lblAppTitle");
   PlaceLabel(lblAppTitle, 156, 16);
 
-  lblVersion = new QLabel("版本 1.0.0.0", this);
+  lblVersion = new QLabel("版本 " KORVEL_VERSION, this);
   lblVersion->setObjectName("lblVersion");
   PlaceLabel(lblVersion, 156, 35);
 

@@ -123,7 +123,9 @@ class FakePolice : public TBasePolice {
   bool has_guest = false;
   TGuest guest;
 
-  const TGuest* GetCurrentGuest() override { return has_guest ? &guest : nullptr; }
+  std::shared_ptr<const TGuest> GetCurrentGuest() override {
+    return has_guest ? std::make_shared<const TGuest>(guest) : nullptr;
+  }
 };
 
 // Everything the handlers reach through globals, made once for the run in a temporary

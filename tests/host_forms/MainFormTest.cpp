@@ -217,7 +217,9 @@ TEST_F(MainFormTest, OptionsAndPasswordChangeAskForThePasswordAndTestDoesNot) {
 TEST_F(MainFormTest, PoliceTestShowsTheCurrentGuestText) {
   class OneGuest : public TBasePolice {
    public:
-    const TGuest* GetCurrentGuest() override { return guest; }
+    std::shared_ptr<const TGuest> GetCurrentGuest() override {
+      return guest ? std::make_shared<const TGuest>(*guest) : nullptr;
+    }
     const TGuest* guest = nullptr;
   } police;
   TGuest guest{"0801", "2008-03-15 12:00", "110101", "张三", "CHN", "1", "156", "11", "A&B<", ""};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "PmsLoopback.h"
 #include "RecordingMember.h"
 #include "common/Text.h"
@@ -165,6 +167,28 @@ TEST_F(MemberHandlerTest, UnservableRequestsGetNoReplyAndOnlyTheReceivedEntry) {
   EXPECT_TRUE(back_end_.Writes().empty());
   EXPECT_TRUE(back_end_.Reads().empty());
   EXPECT_EQ(log_.Entries(), expected_log);
+}
+
+// A back end whose every card operation throws with a GBK message.
+class FailingMember : public TBaseMember {
+ public:
+  bool WriteCard(const char*, const char*, const char*, const char*, int32_t) override {
+    throw std::runtime_error(Utf8ToGbk("写卡器离线"));
+  }
+  bool ReadCard(bool, const char*&, const char*&, const char*&, const char*&, const char*&,
+                int32_t) override {
+    throw 42;
+  }
+};
+
+TEST_F(MemberHandlerTest, BackEndErrorIsLoggedAndEndsTheRequestWithoutReply) {
+  FailingMember failing;
+  korvel_test::ScopedMemberBackEnd attach(&failing);
+  const std::string write = WriteRequest("M1");
+  EXPECT_EQ(listener_.Exchange(write), "");
+  EXPECT_EQ(listener_.Exchange(kReadRequest), "");
+  EXPECT_EQ(log_.Entries(), Logged(write, "后端 WriteCard 出错: 写卡器离线") +
+                                Logged(kReadRequest, "后端 ReadCard 出错: 未知错误"));
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "PmsLoopback.h"
 #include "common/Text.h"
@@ -13,7 +19,9 @@ using korvel::Utf8ToGbk;
 // A police back end whose current guest is whatever the test puts in `Guest`.
 class FixedGuestPolice : public TBasePolice {
  public:
-  const TGuest* GetCurrentGuest() override { return Guest ? &*Guest : nullptr; }
+  std::shared_ptr<const TGuest> GetCurrentGuest() override {
+    return Guest ? std::make_shared<const TGuest>(*Guest) : nullptr;
+  }
   std::optional<TGuest> Guest;
 };
 
@@ -100,6 +108,76 @@ TEST_F(PoliceHandlerTest, UnusableGenderIdAbandonsTheRequest) {
   back_end_.Guest = Guest("M");
   EXPECT_EQ(listener_.Exchange("<Q/>"), "");
   EXPECT_EQ(log_.Entries(), Logged("<Q/>"));
+}
+
+TEST_F(PoliceHandlerTest, BackEndErrorIsLoggedAndEndsTheRequestWithoutReply) {
+  class FailingPolice : public TBasePolice {
+   public:
+    std::shared_ptr<const TGuest> GetCurrentGuest() override {
+      throw std::runtime_error(Utf8ToGbk("登记库不可用"));
+    }
+  } failing;
+  ScopedPoliceBackEnd attach(&failing);
+  EXPECT_EQ(listener_.Exchange("<Q/>"), "");
+  EXPECT_EQ(log_.Entries(),
+            Logged("<Q/>") + Utf8ToGbk("后端 GetCurrentGuest 出错: 登记库不可用\r\n"));
+}
+
+// A back end whose current guest is replaced all the time, as a registration desk
+// would: the old record is dropped at once, while requests may still be reading it.
+class ChangingGuestPolice : public TBasePolice {
+ public:
+  std::shared_ptr<const TGuest> GetCurrentGuest() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return guest_;
+  }
+  void Replace(std::shared_ptr<const TGuest> guest) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    guest_ = std::move(guest);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<const TGuest> guest_;
+};
+
+TEST_F(PoliceHandlerTest, GuestReplacedDuringRequestsGivesWholeReplies) {
+  ChangingGuestPolice changing;
+  ScopedPoliceBackEnd attach(&changing);
+  TGuest other = Guest("2");
+  other.RoomNo = "0901";
+  other.Address = std::string(4096, 'x');  // long enough to be read while replaced
+  const std::shared_ptr<const TGuest> guests[] = {std::make_shared<const TGuest>(Guest("1")),
+                                                  std::make_shared<const TGuest>(other), nullptr};
+  std::set<std::string> whole;
+  for (const auto& guest : guests) {
+    whole.insert((guest ? "<PoliceResponse>" + GuestToXml(*guest) + "</PoliceResponse>"
+                        : "<PoliceResponse></PoliceResponse>") +
+                 kNul);
+  }
+
+  std::atomic<bool> done{false};
+  std::thread desk([&] {
+    // A fresh record each time, so that the one replaced is freed at once.
+    for (size_t i = 0; !done; ++i) {
+      const auto& next = guests[i % 3];
+      changing.Replace(next ? std::make_shared<const TGuest>(*next) : nullptr);
+    }
+  });
+  std::vector<std::thread> clients;
+  std::vector<std::string> unexpected[4];
+  for (auto& bad : unexpected) {
+    clients.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        const std::string reply = listener_.Exchange("<Q/>");
+        if (!whole.count(reply)) bad.push_back(reply);
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  done = true;
+  desk.join();
+  for (const auto& bad : unexpected) EXPECT_TRUE(bad.empty()) << bad.front();
 }
 
 TEST(GuestToXml, SalutationIsGenderIdPlusOne) {

@@ -1,0 +1,9 @@
+# The packages the Korvel libraries link against, one find_package argument list per
+# entry: read by this tree's CMakeLists.txt and by the installed package's
+# KorvelDoorlockConfig.cmake, so that both always ask for the same ones. libsodium,
+# found through pkg-config, is asked for beside this list in both places.
+set(KORVEL_DEPENDENCIES
+  "Threads"
+  "SQLite3"
+  "pugixml"
+  "Qt6 COMPONENTS Widgets")

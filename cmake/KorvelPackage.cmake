@@ -1,0 +1,48 @@
+# What `cmake --install` puts into the prefix: the programs in bin/, the encoder
+# libraries in lib/, the host libraries in lib/korvel/, the headers a host includes under
+# include/korvel/, and the CMake package KorvelDoorlock with imported targets Korvel::*.
+# The same Korvel:: names exist as aliases in this tree, so examples/ builds either way.
+include(CMakePackageConfigHelpers)
+
+set(korvel_programs KorvelDoorlock cardbench cardbench-plain encoder-sim pmsclient)
+install(TARGETS ${korvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Library target and its exported name.
+set(korvel_libraries
+  common:Common host:Host encoder:Encoder rfdll:rfdll hotel1:hotel1 doorlock:Doorlock
+  member:Member police:Police hostforms:HostForms doorlockforms:DoorlockForms
+  memberforms:MemberForms hostapp:InterfaceHost)
+set(korvel_library_targets)
+foreach(entry IN LISTS korvel_libraries)
+  string(REPLACE ":" ";" entry "${entry}")
+  list(GET entry 0 target)
+  list(GET entry 1 name)
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+  add_library(Korvel::${name} ALIAS ${target})
+  list(APPEND korvel_library_targets ${target})
+endforeach()
+install(TARGETS ${korvel_library_targets} EXPORT KorvelDoorlockTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel)
+
+# The headers of InterfaceHost.h, CommandLine.h, the two back-end contracts and the
+# text and INI helpers a back end may use, with everything they include.
+foreach(header
+    common/DateTime.h common/IniFile.h common/Text.h doorlock/BaseDoorlockUnit.h
+    host/InterfaceMode.h host/app/CommandLine.h host/app/InterfaceHost.h
+    member/BaseMemberUnit.h police/BasePoliceUnit.h)
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel/${folder})
+endforeach()
+
+set(korvel_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KorvelDoorlock)
+install(EXPORT KorvelDoorlockTargets NAMESPACE Korvel:: DESTINATION ${korvel_package_dir})
+configure_package_config_file(cmake/KorvelDoorlockConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/KorvelDoorlockConfig.cmake INSTALL_DESTINATION ${korvel_package_dir})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/KorvelDoorlockConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/KorvelDoorlockConfig.cmake
+              ${CMAKE_BINARY_DIR}/KorvelDoorlockConfigVersion.cmake
+              cmake/KorvelDependencies.cmake
+        DESTINATION ${korvel_package_dir})
