@@ -69,8 +69,8 @@ class TDoorlockRecordManager {
     TDateTime OpratingTime;
   };
 
-  // The lock-free parts of the operations; each throws on failure and the caller holds
-  // mutex_. WriteRoomStart updates the room and adds it when no row changed.
+  // Steps of the operations, run with mutex_ held by the caller; each throws on failure.
+  // WriteRoomStart updates the room and adds it when no row changed.
   void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime);
   void WriteRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime);
   void InsertRecord(TDatabase& database, const TCardRecord& record);
@@ -80,7 +80,7 @@ class TDoorlockRecordManager {
   void WriteWaiting();
   // WriteWaiting without waiting for another program's lock and without logging.
   void TryWriteWaiting();
-  // Logs how many rows wait (after a refusal), or with `lost`, how many were given up.
+  // How many rows wait, for the log: "发卡记录N条, 房间开始时间M个".
   std::string WaitingText() const;
   // Names the folder on standard error and in the log, once, when the file or its folder
   // cannot be written.
