@@ -73,8 +73,9 @@ TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
     EXPECT_EQ(back.Code(), "200") << back.text;
     EXPECT_EQ(server->Terminate(), 0);
     const std::string log = korvel::GbkToUtf8(LogEntries(dir.Path()));
-    EXPECT_NE(log.find(fault == Fault::kGone ? "发卡器通讯失败: COM1, 写卡: 线路断开或无发卡器应答"
-                                             : "发卡器通讯失败: COM1, 写卡: 发卡器应答超时"),
+    // The fault may meet the write or the beep after it.
+    EXPECT_NE(log.find("发卡器通讯失败: COM1, "), std::string::npos) << log;
+    EXPECT_NE(log.find(fault == Fault::kGone ? "线路断开或无发卡器应答" : "发卡器应答超时"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("端口已重新打开: COM1"), std::string::npos) << log;
