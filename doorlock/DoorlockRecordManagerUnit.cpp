@@ -102,6 +102,10 @@ void Execute(sqlite3* db, const char* sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw DatabaseError(db);
 }
 
+std::string CountsText(size_t records, size_t starts) {
+  return "发卡记录" + std::to_string(records) + "条, 房间开始时间" + std::to_string(starts) + "个";
+}
+
 // Why `path` cannot be written by this process; empty when it can or does not exist.
 std::string AccessProblem(const std::string& path) {
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) return "";
@@ -318,8 +322,7 @@ void TDoorlockRecordManager::ReportIfUnwritable() {
 }
 
 std::string TDoorlockRecordManager::WaitingText() const {
-  return "发卡记录" + std::to_string(waiting_records_.size()) + "条, 房间开始时间" +
-         std::to_string(waiting_starts_.size()) + "个";
+  return CountsText(waiting_records_.size(), waiting_starts_.size());
 }
 
 TDateTime TDoorlockRecordManager::GetLastCheckInTime(const std::string& RoomNo) {
@@ -421,21 +424,22 @@ void TDoorlockRecordManager::WriteWaiting() {
   if (waiting_starts_.empty() && waiting_records_.empty()) return;
   TDatabase& database = Database();
   sqlite3* db = database.db.get();
-  const std::string written = WaitingText();
   std::vector<std::string> refusals;   // rows refused for themselves: they can never be written
   std::vector<std::string> new_rooms;  // logged once the transaction has committed
-  auto write_or_drop = [&](const std::function<void()>& write) {
+  size_t refused_starts = 0, refused_records = 0;
+  auto write_or_drop = [&](size_t& refused, const std::function<void()>& write) {
     try {
       write();
     } catch (const std::exception& e) {
       if (KeepsWaiting(e)) throw;
       refusals.push_back(e.what());
+      ++refused;
     }
   };
   Execute(db, "begin immediate");
   try {
     for (const auto& [room, start] : waiting_starts_)
-      write_or_drop([&, &room = room, &start = start] {
+      write_or_drop(refused_starts, [&, &room = room, &start = start] {
         Use update = database.Prepare(database.update_room, kUpdateRoom);
         if (update.DateTime(":LastCheckInTime", start).Text(":RoomNo", room).Run() > 0) return;
         database.Prepare(database.insert_room, kInsertRoom)
@@ -445,12 +449,14 @@ void TDoorlockRecordManager::WriteWaiting() {
         new_rooms.push_back(room);
       });
     for (const TCardRecord& record : waiting_records_)
-      write_or_drop([&] { InsertRecord(database, record); });
+      write_or_drop(refused_records, [&] { InsertRecord(database, record); });
     Execute(db, "commit");
   } catch (...) {
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
     throw;
   }
+  const std::string written = CountsText(waiting_records_.size() - refused_records,
+                                         waiting_starts_.size() - refused_starts);
   waiting_starts_.clear();
   waiting_records_.clear();
   for (const std::string& refusal : refusals) WriteLog(refusal);
