@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "host/LogFileUnit.h"
 
@@ -20,6 +24,10 @@ namespace {
 
 // Long enough for another program holding the file (a backup, an inspection) to finish.
 constexpr int kBusyTimeoutMs = 5000;
+// How often the store retries waiting rows and tries to truncate the write-ahead log.
+constexpr auto kTendInterval = std::chrono::seconds(2);
+// The write-ahead log is cut back to this size whenever it is restarted.
+constexpr char kJournalSizeLimit[] = "pragma journal_size_limit=1048576";
 
 constexpr char kSelectRoom[] = "select LastCheckInTime from T_Room where RoomNo=:RoomNo";
 constexpr char kUpdateRoom[] =
@@ -49,10 +57,59 @@ struct FinalizeStatement {
 };
 using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
-std::runtime_error DatabaseError(sqlite3* db) { return std::runtime_error(sqlite3_errmsg(db)); }
+// A failure of the database file, with SQLite's result code.
+class TStoreError : public std::runtime_error {
+ public:
+  TStoreError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
+
+  // True when the file could not take a write at all (full, locked, gone, read-only), as
+  // opposed to a refusal of the row itself or a file that is no database of ours.
+  bool FileCannotTakeWrites() const {
+    switch (code_ & 0xff) {
+      case SQLITE_FULL:
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+      case SQLITE_IOERR:
+      case SQLITE_CANTOPEN:
+      case SQLITE_READONLY:
+      case SQLITE_PERM:
+      case SQLITE_NOMEM:
+      case SQLITE_PROTOCOL:
+        return true;
+      default:
+        return false;
+    }
+  }
+  bool Unwritable() const {
+    const int code = code_ & 0xff;
+    return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM;
+  }
+
+ private:
+  int code_;
+};
+
+TStoreError DatabaseError(sqlite3* db) {
+  return TStoreError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+
+bool KeepsWaiting(const std::exception& error) {
+  const auto* store_error = dynamic_cast<const TStoreError*>(&error);
+  return store_error && store_error->FileCannotTakeWrites();
+}
 
 void Execute(sqlite3* db, const char* sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw DatabaseError(db);
+}
+
+std::string CountsText(size_t records, size_t starts) {
+  return "发卡记录" + std::to_string(records) + "条, 房间开始时间" + std::to_string(starts) + "个";
+}
+
+// Why `path` cannot be written by this process; empty when it can or does not exist.
+std::string AccessProblem(const std::string& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) return "";
+  return std::strerror(errno);
 }
 
 std::string DateTimeText(TDateTime value) {
@@ -75,9 +132,10 @@ DatabaseHandle OpenDatabase(const std::string& path, int flags) {
   DatabaseHandle db(raw);
   if (rc == SQLITE_OK) return db;
   if (!std::filesystem::exists(path))
-    throw std::runtime_error("Could not find file '" + path + "'.");
-  throw std::runtime_error(std::string(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc)) + ": '" +
-                           path + "'");
+    throw TStoreError("Could not find file '" + path + "'.", SQLITE_CANTOPEN);
+  throw TStoreError(
+      std::string(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc)) + ": '" + path + "'",
+      db ? sqlite3_extended_errcode(db.get()) : rc);
 }
 
 // True when the open database's file has been deleted, renamed or replaced since.
@@ -165,13 +223,59 @@ struct TDoorlockRecordManager::TDatabase {
 };
 
 TDoorlockRecordManager::TDoorlockRecordManager() = default;
-TDoorlockRecordManager::~TDoorlockRecordManager() = default;
+
+TDoorlockRecordManager::~TDoorlockRecordManager() {
+  StopTending();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (waiting_starts_.empty() && waiting_records_.empty()) return;
+  try {
+    WriteWaiting();
+  } catch (const std::exception& e) {
+    WriteLog(e.what());
+    const std::string lost = "未能写入数据库, 已丢失: " + WaitingText();
+    WriteLog(lost);
+    std::cerr << database_path_ << ": " << lost << std::endl;
+  }
+}
 
 void TDoorlockRecordManager::Open(const std::string& database_path) {
   std::lock_guard<std::mutex> lock(mutex_);
   database_path_ = database_path;
   database_.reset();
-  Database();
+  if (!tender_.joinable()) tender_ = std::thread([this] { Tend(); });
+  try {
+    Database();
+  } catch (...) {
+    ReportIfUnwritable();
+    throw;
+  }
+  ReportIfUnwritable();
+}
+
+void TDoorlockRecordManager::StopTending() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (tender_.joinable()) tender_.join();
+}
+
+void TDoorlockRecordManager::Tend() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!wake_.wait_for(lock, kTendInterval, [this] { return stopping_; })) {
+    TryWriteWaiting();
+    // Once no reader needs it any more, the write-ahead log goes back to nothing, so a
+    // log that grew while another program held a read transaction does not stay large.
+    std::error_code no_file;
+    const auto wal_size = std::filesystem::file_size(database_path_ + "-wal", no_file);
+    if (database_ && !no_file && wal_size > 0) {
+      sqlite3* db = database_->db.get();
+      sqlite3_busy_timeout(db, 0);
+      sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+      sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    }
+  }
 }
 
 TDoorlockRecordManager::TDatabase& TDoorlockRecordManager::Database() {
@@ -196,12 +300,37 @@ TDoorlockRecordManager::TDatabase& TDoorlockRecordManager::Database() {
   // A card record written before the reply goes out must survive a power cut.
   Execute(db, "pragma journal_mode=WAL");
   Execute(db, "pragma synchronous=FULL");
+  Execute(db, kJournalSizeLimit);
   database_ = std::move(database);
   return *database_;
 }
 
+void TDoorlockRecordManager::ReportIfUnwritable() {
+  if (reported_unwritable_ || database_path_.empty()) return;
+  const std::filesystem::path path(database_path_);
+  const std::string folder = path.parent_path().string();
+  std::string problem = AccessProblem(folder);
+  if (problem.empty()) problem = AccessProblem(database_path_);
+  if (problem.empty() && database_ && sqlite3_db_readonly(database_->db.get(), "main") == 1)
+    problem = "opened read-only";
+  if (problem.empty()) return;
+  reported_unwritable_ = true;
+  const std::string text = "The record store " + path.filename().string() +
+                           " cannot be written in the folder " + folder + ": " + problem;
+  std::cerr << text << std::endl;
+  WriteLog(text);
+}
+
+std::string TDoorlockRecordManager::WaitingText() const {
+  return CountsText(waiting_records_.size(), waiting_starts_.size());
+}
+
 TDateTime TDoorlockRecordManager::GetLastCheckInTime(const std::string& RoomNo) {
   std::lock_guard<std::mutex> lock(mutex_);
+  TryWriteWaiting();
+  // The latest start wins even while the file refuses it.
+  if (const auto waiting = waiting_starts_.find(RoomNo); waiting != waiting_starts_.end())
+    return waiting->second;
   try {
     TDatabase& database = Database();
     Use select = database.Prepare(database.select_room, kSelectRoom);
@@ -216,27 +345,32 @@ TDateTime TDoorlockRecordManager::GetLastCheckInTime(const std::string& RoomNo) 
 void TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& RoomNo,
                                                    TDateTime LastCheckInTime) {
   std::lock_guard<std::mutex> lock(mutex_);
-  int changed = 0;
   try {
+    WriteWaiting();
+    WriteRoomStart(RoomNo, LastCheckInTime);
+  } catch (const std::exception& e) {
+    WriteLog(e.what());
+    if (!KeepsWaiting(e)) return;
+    waiting_starts_[RoomNo] = LastCheckInTime;
+    WriteLog("等待写入数据库: " + WaitingText());
+    ReportIfUnwritable();
+  }
+}
+
+void TDoorlockRecordManager::WriteRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime) {
+  int changed = 0;
+  {
     TDatabase& database = Database();
     Use update = database.Prepare(database.update_room, kUpdateRoom);
     changed = update.DateTime(":LastCheckInTime", LastCheckInTime).Text(":RoomNo", RoomNo).Run();
-  } catch (const std::exception& e) {
-    WriteLog(e.what());
-    return;
   }
-  if (changed == 0) {
-    try {
-      InsertRoom(RoomNo, LastCheckInTime);
-    } catch (const std::exception& e) {
-      WriteLog(e.what());
-    }
-  }
+  if (changed == 0) InsertRoom(RoomNo, LastCheckInTime);
 }
 
 void TDoorlockRecordManager::AddRoom(const std::string& RoomNo, TDateTime LastCheckInTime) {
   std::lock_guard<std::mutex> lock(mutex_);
   try {
+    WriteWaiting();
     InsertRoom(RoomNo, LastCheckInTime);
   } catch (const std::exception& e) {
     WriteLog(e.what());
@@ -257,23 +391,88 @@ void TDoorlockRecordManager::AddIssueCardRecord(
     int32_t CardType, TDateTime LastCheckInTime, TDateTime CheckInTime, TDateTime CheckOutTime,
     bool IsCopy, const std::string& GuestName, TDateTime OpratingTime) {
   std::lock_guard<std::mutex> lock(mutex_);
+  TCardRecord record{RegisterId,  CardNo,       RoomNo, CardType,  LastCheckInTime,
+                     CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime};
   try {
-    TDatabase& database = Database();
-    database.Prepare(database.insert_record, kInsertRecord)
-        .Text(":RegisterId", RegisterId)
-        .Text(":CardNo", CardNo)
-        .Text(":RoomNo", RoomNo)
-        .Integer(":CardType", CardType)
-        .DateTime(":LastCheckInTime", LastCheckInTime)
-        .DateTime(":CheckInTime", CheckInTime)
-        .DateTime(":CheckOutTime", CheckOutTime)
-        .Integer(":IsCopy", IsCopy ? 1 : 0)
-        .Text(":GuestName", GuestName)
-        .DateTime(":OpratingTime", OpratingTime)
-        .Run();
+    WriteWaiting();
+    InsertRecord(Database(), record);
   } catch (const std::exception& e) {
     WriteLog(e.what());
+    if (!KeepsWaiting(e)) return;
+    waiting_records_.push_back(std::move(record));
+    WriteLog("等待写入数据库: " + WaitingText());
+    ReportIfUnwritable();
   }
+}
+
+void TDoorlockRecordManager::InsertRecord(TDatabase& database, const TCardRecord& record) {
+  database.Prepare(database.insert_record, kInsertRecord)
+      .Text(":RegisterId", record.RegisterId)
+      .Text(":CardNo", record.CardNo)
+      .Text(":RoomNo", record.RoomNo)
+      .Integer(":CardType", record.CardType)
+      .DateTime(":LastCheckInTime", record.LastCheckInTime)
+      .DateTime(":CheckInTime", record.CheckInTime)
+      .DateTime(":CheckOutTime", record.CheckOutTime)
+      .Integer(":IsCopy", record.IsCopy ? 1 : 0)
+      .Text(":GuestName", record.GuestName)
+      .DateTime(":OpratingTime", record.OpratingTime)
+      .Run();
+}
+
+void TDoorlockRecordManager::WriteWaiting() {
+  if (waiting_starts_.empty() && waiting_records_.empty()) return;
+  TDatabase& database = Database();
+  sqlite3* db = database.db.get();
+  std::vector<std::string> refusals;   // rows refused for themselves: they can never be written
+  std::vector<std::string> new_rooms;  // logged once the transaction has committed
+  size_t refused_starts = 0, refused_records = 0;
+  auto write_or_drop = [&](size_t& refused, const std::function<void()>& write) {
+    try {
+      write();
+    } catch (const std::exception& e) {
+      if (KeepsWaiting(e)) throw;
+      refusals.push_back(e.what());
+      ++refused;
+    }
+  };
+  Execute(db, "begin immediate");
+  try {
+    for (const auto& [room, start] : waiting_starts_)
+      write_or_drop(refused_starts, [&, &room = room, &start = start] {
+        Use update = database.Prepare(database.update_room, kUpdateRoom);
+        if (update.DateTime(":LastCheckInTime", start).Text(":RoomNo", room).Run() > 0) return;
+        database.Prepare(database.insert_room, kInsertRoom)
+            .Text(":RoomNo", room)
+            .DateTime(":LastCheckInTime", start)
+            .Run();
+        new_rooms.push_back(room);
+      });
+    for (const TCardRecord& record : waiting_records_)
+      write_or_drop(refused_records, [&] { InsertRecord(database, record); });
+    Execute(db, "commit");
+  } catch (...) {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+    throw;
+  }
+  const std::string written = CountsText(waiting_records_.size() - refused_records,
+                                         waiting_starts_.size() - refused_starts);
+  waiting_starts_.clear();
+  waiting_records_.clear();
+  for (const std::string& refusal : refusals) WriteLog(refusal);
+  for (const std::string& room : new_rooms) WriteLog("新建房间" + room);
+  WriteLog("等待的记录已写入数据库: " + written);
+}
+
+void TDoorlockRecordManager::TryWriteWaiting() {
+  if (waiting_starts_.empty() && waiting_records_.empty()) return;
+  try {
+    if (database_) sqlite3_busy_timeout(database_->db.get(), 0);
+    WriteWaiting();
+  } catch (const std::exception&) {
+    // Still refused: the rows wait for the next try.
+  }
+  if (database_) sqlite3_busy_timeout(database_->db.get(), kBusyTimeoutMs);
 }
 
 namespace {

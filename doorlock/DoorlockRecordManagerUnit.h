@@ -7,12 +7,25 @@
 // A store that could not be opened, or whose file was deleted or replaced since, opens
 // the file at its path again at the next operation. Date-times are kept as local text
 // "YYYY-MM-DD HH:MM:SS.SSS" and read back to the millisecond.
+//
+// Nothing is lost silently while the file cannot take writes (disk full, locked by another
+// program, file gone, read-only): a card record or room start refused for such a cause is
+// kept in memory and written, oldest first, by the next operation or by the store's own
+// retry every few seconds; the look-up sees a waiting room start before the file. Each
+// refusal logs the database's message and how many rows wait. Destroying the store tries
+// once more and reports what could still not be kept, in the log and on standard error.
+// A file or folder that cannot be written is named once on standard error.
+// The write-ahead log is kept small: it is truncated whenever no reader needs it.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "common/DateTime.h"
 
@@ -47,12 +60,44 @@ class TDoorlockRecordManager {
   // The open database, opening it first while it is closed. Throws on failure.
   // The caller holds mutex_.
   TDatabase& Database();
-  // AddRoom without the lock, for UpdateLastCheckInTime. Throws on failure.
+  struct TCardRecord {
+    std::string RegisterId, CardNo, RoomNo;
+    int32_t CardType;
+    TDateTime LastCheckInTime, CheckInTime, CheckOutTime;
+    bool IsCopy;
+    std::string GuestName;
+    TDateTime OpratingTime;
+  };
+
+  // Steps of the operations, run with mutex_ held by the caller; each throws on failure.
+  // WriteRoomStart updates the room and adds it when no row changed.
   void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime);
+  void WriteRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime);
+  void InsertRecord(TDatabase& database, const TCardRecord& record);
+  // Writes every waiting room start and card record in one transaction, oldest first,
+  // and forgets them. Throws when the file cannot take them; they then stay waiting.
+  // A waiting row the file refuses for itself (a constraint) is logged and dropped.
+  void WriteWaiting();
+  // WriteWaiting without waiting for another program's lock and without logging.
+  void TryWriteWaiting();
+  // How many rows wait, for the log: "发卡记录N条, 房间开始时间M个".
+  std::string WaitingText() const;
+  // Names the folder on standard error and in the log, once, when the file or its folder
+  // cannot be written.
+  void ReportIfUnwritable();
+  // The store's own thread: retries waiting rows and truncates the write-ahead log.
+  void Tend();
+  void StopTending();
 
   std::mutex mutex_;
   std::string database_path_;
-  std::unique_ptr<TDatabase> database_;  // null while closed
+  std::unique_ptr<TDatabase> database_;              // null while closed
+  std::map<std::string, TDateTime> waiting_starts_;  // latest refused start of each room
+  std::deque<TCardRecord> waiting_records_;          // refused card records, oldest first
+  bool reported_unwritable_ = false;
+  bool stopping_ = false;
+  std::condition_variable wake_;
+  std::thread tender_;  // started by Open
 };
 
 // The store of the run; null until start-up makes it.

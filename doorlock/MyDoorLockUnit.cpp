@@ -9,6 +9,7 @@
 #include "encoder/KeyCardBlock.h"
 #include "host/LogFileUnit.h"
 #include "host/MessageBox.h"
+#include "platform/EncoderProtocol.h"
 
 int PortHandle = -1;
 
@@ -33,6 +34,31 @@ int64_t CardNumber(const korvel::KeyCardBlock& block, const std::string& start_d
   return error == std::errc() && end == text.data() + text.size() ? number : -1;
 }
 
+std::string Settings(const std::string& port) { return port + ":9600,n,8,1"; }
+
+// Why the libraries could not reach the encoder, for the log.
+std::string Cause(int result) {
+  using namespace korvel::encoder;
+  std::string cause;
+  switch (result) {
+    case kResultNoEncoder:
+      cause = "线路断开或无发卡器应答";
+      break;
+    case kResultTimeout:
+      cause = "发卡器应答超时";
+      break;
+    case kResultBadFrame:
+      cause = "发卡器应答损坏";
+      break;
+    case kResultBadSettings:
+      cause = "端口设置无效";
+      break;
+    default:
+      cause = "错误";
+  }
+  return cause + " (" + std::to_string(result) + ")";
+}
+
 }  // namespace
 
 void SetSettingsDialog(std::function<void()> show) { SettingsDialog() = std::move(show); }
@@ -43,19 +69,48 @@ void TMyDoorLock::ShowSettings() {
 
 bool TMyDoorLock::OpenPort() {
   const std::string port = DoorLockOptions->CommPort;
-  PortHandle = opencomm((port + ":9600,n,8,1").c_str());
-  if (PortHandle <= 0) {
+  PortHandle = opencomm(Settings(port).c_str());
+  line_lost_ = PortHandle <= 0;
+  if (line_lost_) {
     ShowMessageBox({"端口打开失败，请选择其它端口！", "提示", TMessageIcon::Error});
     WriteLog("端口打开失败: " + port);
     return false;
   }
-  dv_beep(PortHandle, kBeepDuration);
+  Checked(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
   return true;
 }
 
-void TMyDoorLock::Beep() { dv_beep(PortHandle, kBeepDuration); }
+bool TMyDoorLock::Reach() {
+  if (!line_lost_) return true;
+  if (PortHandle > 0) closecomm(PortHandle);
+  const std::string port = DoorLockOptions->CommPort;
+  PortHandle = opencomm(Settings(port).c_str());
+  if (PortHandle <= 0) {
+    WriteLog("端口打开失败: " + port + ": " + Cause(PortHandle));
+    return false;
+  }
+  line_lost_ = false;
+  WriteLog("端口已重新打开: " + port);
+  return true;
+}
 
-bool TMyDoorLock::ClosePort() { return closecomm(PortHandle) > 0; }
+int TMyDoorLock::Checked(int result, const char* operation) {
+  if (result < 0) {
+    line_lost_ = true;
+    WriteLog("发卡器通讯失败: " + DoorLockOptions->CommPort + ", " + operation + ": " +
+             Cause(result));
+  }
+  return result;
+}
+
+void TMyDoorLock::Beep() {
+  if (Reach()) Checked(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
+}
+
+bool TMyDoorLock::ClosePort() {
+  line_lost_ = false;
+  return closecomm(PortHandle) > 0;
+}
 
 bool TMyDoorLock::WriteCard(const std::string& RegisterId, const std::string& BuildingCode,
                             const std::string& FloorCode, const std::string& RoomCode,
@@ -78,22 +133,22 @@ bool TMyDoorLock::WriteCard(const std::string& RegisterId, const std::string& Bu
   SetHexBytes(block, card::kPeriodTo, "2359");
   block[card::kExtension] = 0;
 
-  if (wrkey_t5557(PortHandle, block.data()) != 0) {
+  if (!Reach() || Checked(wrkey_t5557(PortHandle, block.data()), "写卡") != 0) {
     CardNo = -1;
     return false;
   }
-  dv_beep(PortHandle, kBeepDuration);
+  Checked(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
   CardNo = CardNumber(block, start);
   return true;
 }
 
 bool TMyDoorLock::ReadCard(int64_t& CardNo) {
   korvel::KeyCardBlock block{};
-  if (rdkey_t5557(PortHandle, block.data()) != 0) {
+  if (!Reach() || Checked(rdkey_t5557(PortHandle, block.data()), "读卡") != 0) {
     CardNo = -1;
     return false;
   }
-  dv_beep(PortHandle, kBeepDuration);
+  Checked(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
   CardNo = CardNumber(block, korvel::HexBytesText(block, korvel::card::kValidFrom));
   return true;
 }

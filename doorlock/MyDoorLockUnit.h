@@ -1,7 +1,14 @@
 // The RF key card driver: the one concrete door-lock device, driving an RF card encoder
 // on a serial port through the encoder libraries (librfdll, libhotel1) and the key card
 // block. It reads CommPort and HotelFlag from DoorLockOptions (which must be set) at each
-// use; its only state is the server's PortHandle.
+// use; its state is the server's PortHandle and whether the line was lost.
+//
+// The encoder comes back by itself: once a call fails to reach it (the line hung up, no
+// reply in time, a garbled reply) or an open failed, the next Beep, WriteCard or
+// ReadCard closes the old handle and opens CommPort again first. Every failure to reach
+// the encoder writes one log line naming the port and the cause; the encoder's own
+// refusals (no card, a card that did not take the block) are not logged. ClosePort ends
+// this until OpenPort is called again.
 //
 // Callers reach it only through DoorlockGuard, which keeps operations from overlapping.
 #pragma once
@@ -32,6 +39,15 @@ class TMyDoorLock : public TBaseDoorlock {
   bool ReadCard(int64_t& CardNo) override;
   // Touches nothing and answers true.
   bool EraseCard() override;
+
+ private:
+  // Opens the port again when the line was lost. False (and logged) when it stays shut.
+  bool Reach();
+  // Passes `result` on; a failure of the libraries themselves (negative) is logged with
+  // the operation's name and marks the line lost.
+  int Checked(int result, const char* operation);
+
+  bool line_lost_ = false;
 };
 
 // The server's encoder port handle: -1 before the first open, then what the last open

@@ -17,7 +17,10 @@
 // A write is 29 bytes out and 6 back; a read 5 out and 30 back.
 //
 // Time-out: the libraries wait for a whole reply for the line time of the request and
-// the longest reply plus kReplyMarginMs, which covers the card's RF time.
+// the longest reply plus a margin: kWriteReplyMarginMs (5 s) for a write, whose reply
+// comes only once the card has taken the block over RF (more than a second for a card
+// held at the edge of the field), and kReplyMarginMs (1 s) for open, beep and read, so a
+// missing encoder is found quickly. At 9600 baud the line time adds 37 ms to either.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +34,7 @@ inline constexpr size_t kMaxFrameData = 32;
 inline constexpr size_t kFrameOverhead = 5;  // STX SEQ CMD LEN ... CHK
 inline constexpr size_t kCardBlockBytes = 24;
 inline constexpr int kReplyMarginMs = 1000;
+inline constexpr int kWriteReplyMarginMs = 5000;
 
 inline constexpr uint8_t kCmdOpen = 0x01;
 inline constexpr uint8_t kCmdBeep = 0x02;

@@ -90,9 +90,10 @@ int32_t SerialLine::Transact(uint8_t cmd, const std::vector<uint8_t>& data,
                              std::vector<uint8_t>& reply) {
   const Frame request{++seq_, cmd, data};
   const std::vector<uint8_t> bytes = EncodeFrame(request);
+  const int margin_ms = cmd == kCmdWrite ? kWriteReplyMarginMs : kReplyMarginMs;
   const auto deadline =
-      Clock::now() + std::chrono::milliseconds(LineTimeMs(bytes.size() + LongestReply(cmd), baud_) +
-                                               kReplyMarginMs);
+      Clock::now() +
+      std::chrono::milliseconds(LineTimeMs(bytes.size() + LongestReply(cmd), baud_) + margin_ms);
   // Whatever is waiting belongs to no request of ours (a reply that came too late).
   ::tcflush(fd_, TCIFLUSH);
 

@@ -1,6 +1,11 @@
 // The record store on a real database file in a temporary folder.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "common/DateTime.h"
@@ -111,6 +116,97 @@ TEST_F(RecordStoreTest, MissingTableIsLoggedAndARepairedFileIsUsed) {
 
 TEST_F(RecordStoreTest, NewDatabaseUsesWriteAheadLogging) {
   EXPECT_EQ(Rows(database, "pragma journal_mode"), Strings{"wal"});
+}
+
+// Another program's connection to the file, holding a lock or a snapshot while it lives.
+class OtherProgram {
+ public:
+  OtherProgram(const std::string& path, const char* begin) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    db_.reset(raw);
+    EXPECT_EQ(sqlite3_exec(raw, begin, nullptr, nullptr, nullptr), SQLITE_OK) << begin;
+    // A read transaction takes its snapshot at its first read.
+    EXPECT_EQ(sqlite3_exec(raw, "select count(*) from T_Room", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  ~OtherProgram() { sqlite3_exec(db_.get(), "commit", nullptr, nullptr, nullptr); }
+
+ private:
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db_{nullptr, &sqlite3_close_v2};
+};
+
+bool Eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1000 && !condition(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return condition();
+}
+
+void AddRecord(TDoorlockRecordManager* store, const std::string& register_id) {
+  const TDateTime start = At(2008, 5, 1, 13, 30);
+  store->AddIssueCardRecord(register_id, "1", "000101", 1, start, start, start, false, "G", start);
+}
+
+TEST_F(RecordStoreTest, RowsRefusedWhileTheFileIsGoneAreWrittenInOrderOnceItIsBack) {
+  AddRecord(store, "R1");
+  std::filesystem::rename(database, database + ".away");
+  AddRecord(store, "R2");
+  store->UpdateLastCheckInTime("000101", At(2008, 5, 2, 9, 0));
+  AddRecord(store, "R3");
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 2, 9, 0));
+  const std::string gone = "Could not find file '" + database + "'.";
+  EXPECT_EQ(globals.LogMessages(), (Strings{gone, "等待写入数据库: 发卡记录1条, 房间开始时间0个",
+                                            gone, "等待写入数据库: 发卡记录1条, 房间开始时间1个",
+                                            gone, "等待写入数据库: 发卡记录2条, 房间开始时间1个"}));
+
+  std::filesystem::rename(database + ".away", database);
+  AddRecord(store, "R4");
+  EXPECT_EQ(Rows(database, "select RegisterId from T_IssueCardRecord order by Id"),
+            (Strings{"R1", "R2", "R3", "R4"}));
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-02 09:00:00.000"});
+  const Strings log = globals.LogMessages();
+  EXPECT_EQ(Strings(log.end() - 2, log.end()),
+            (Strings{"新建房间000101", "等待的记录已写入数据库: 发卡记录2条, 房间开始时间1个"}));
+}
+
+// The previous guest's start must not win while another program holds the file, and the
+// new start reaches the file once it is free, with no further request.
+TEST_F(RecordStoreTest, LockedFileKeepsTheLatestStartForTheLookUpAndWritesItLater) {
+  store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, 30));
+  {
+    OtherProgram holder(database, "begin exclusive");
+    store->UpdateLastCheckInTime("000101", At(2008, 5, 2, 9, 0));
+    EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 2, 9, 0));
+    EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:30:00.000"});
+  }
+  EXPECT_TRUE(Eventually([&] { return RoomRows() == Strings{"000101|2008-05-02 09:00:00.000"}; }));
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 2, 9, 0));
+}
+
+TEST_F(RecordStoreTest, StopWithRowsStillRefusedSaysHowManyAreLost) {
+  std::filesystem::rename(database, database + ".away");
+  AddRecord(store, "R1");
+  AddRecord(store, "R2");
+  testing::internal::CaptureStderr();
+  StopDoorlockRecordManager();
+  const std::string standard_error = testing::internal::GetCapturedStderr();
+  const std::string lost = "未能写入数据库, 已丢失: 发卡记录2条, 房间开始时间0个";
+  EXPECT_EQ(globals.LogMessages().back(), lost);
+  EXPECT_NE(standard_error.find(lost), std::string::npos) << standard_error;
+}
+
+// Another program's read transaction keeps the write-ahead log from being reused; once it
+// ends, the log goes back to nothing without any further write.
+TEST_F(RecordStoreTest, WriteAheadLogShrinksOnceAReaderLetsGo) {
+  const std::string wal = database + "-wal";
+  {
+    OtherProgram reader(database, "begin");
+    for (int i = 0; i < 200; ++i) AddRecord(store, "R" + std::to_string(i));
+    EXPECT_GT(std::filesystem::file_size(wal), 1u << 20);
+  }
+  EXPECT_TRUE(Eventually([&] { return std::filesystem::file_size(wal) == 0; }))
+      << std::filesystem::file_size(wal);
+  EXPECT_EQ(Rows(database, "select count(*) from T_IssueCardRecord"), Strings{"200"});
 }
 
 class UnopenedStoreTest : public ::testing::Test {

@@ -1,11 +1,16 @@
-// Client.mdb missing, read-only, locked by another writer, or deleted while the server
-// runs: the failure is logged, replies follow the encoder, and the server runs on.
+// Client.mdb missing, read-only, locked by another writer, deleted while the server runs,
+// or on a full disk: the failure is logged, replies follow the encoder, the server runs
+// on, and no card record or room start is lost silently.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +19,7 @@
 #include "CardRecords.h"
 #include "EncoderSimProcess.h"
 #include "ServerProcess.h"
+#include "common/Text.h"
 
 namespace korvel_test {
 namespace {
@@ -67,6 +73,62 @@ class ExclusiveHolder {
   CardRecords records_;
 };
 
+// A 1 MiB file system mounted over `path` in a mount namespace of this process's own, so
+// only this test and the programs it starts see it. Not root: a user namespace of our
+// own lets us mount it. Unmounted when it goes.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::string path) : path_(std::move(path)), failure_(Mount()) {}
+  ~SmallDisk() {
+    if (failure_.empty()) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  // Empty once mounted; otherwise why not.
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  std::string Mount() {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return Why("unshare");
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+      std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Why("mount");
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=1m") != 0) return Why("mount tmpfs");
+    return "";
+  }
+  static std::string Why(const char* step) {
+    return step + std::string(": ") + std::strerror(errno);
+  }
+
+  std::string path_;
+  std::string failure_;
+};
+
+// A file taking every free byte of its file system while it lives.
+class Filler {
+ public:
+  explicit Filler(std::string path) : path_(std::move(path)) {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const char block[4096] = {};
+    for (size_t size = sizeof block; size > 0; size /= 2)
+      while (::write(fd, block, size) > 0) {
+      }
+    ::close(fd);
+  }
+  ~Filler() { fs::remove(path_); }
+  Filler(const Filler&) = delete;
+  Filler& operator=(const Filler&) = delete;
+
+ private:
+  std::string path_;
+};
+
 void RemoveDatabase(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix);
 }
@@ -79,7 +141,14 @@ struct DatabaseFault {
   // The log line of the refusal.
   std::function<std::string(const std::string& database)> log_line;
   bool records_once_repaired;  // after the holder is freed and --init-db has run
+  bool unwritable = false;     // the server must name its folder on standard error, once
 };
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 std::string NotFound(const std::string& database) {
   return "Could not find file '" + database + "'.";
@@ -114,6 +183,9 @@ void CheckFault(const DatabaseFault& fault) {
   holder.reset();
   if (!fault.records_once_repaired) {
     EXPECT_EQ(server.Terminate(), 0);
+    EXPECT_EQ(Occurrences(server.StandardError(), "cannot be written in the folder " + dir.Path()),
+              fault.unwritable ? 1u : 0u)
+        << server.StandardError();
     return;
   }
   InitDatabase(dir.Path());
@@ -155,7 +227,64 @@ TEST(DatabaseFaultTest, ReadOnlyDatabaseRefusalIsLoggedAndTheServerRunsOn) {
   CheckFault(
       {"read-only", true, [](const std::string& db) { return std::make_shared<ReadOnlyFile>(db); },
        [](const std::string&) { return std::string("attempt to write a readonly database"); },
-       false});
+       false, true});
+}
+
+TEST(DatabaseFaultTest, CardRecordsRefusedOnAFullDiskAreWrittenInOrderOnceSpaceIsFreed) {
+  TempDir dir, outside;
+  const SmallDisk disk(dir.Path());
+  if (!disk.Failure().empty())
+    GTEST_SKIP() << "cannot mount a small file system: " << disk.Failure();
+  const std::string database = dir.Path() + "/Client.mdb";
+  const uint16_t port = FreePort();
+  WriteOptions(dir.Path(), port, /*save_records=*/true);
+  InitDatabase(dir.Path());
+  // The card file lies outside, so the encoder goes on writing cards on a full disk.
+  std::vector<std::string> encoder_arguments = EncoderOn(outside.Path());
+  encoder_arguments[1] = dir.Path() + "/COM1";
+  EncoderSimProcess encoder(encoder_arguments);
+  ServerProcess server(dir.Path(), port);
+  EXPECT_EQ(Ask(port, IssueCard(1, 1)).Code(), "200");
+
+  CardRecords records(database);
+  {
+    const Filler full(dir.Path() + "/filler");
+    for (int room = 2; room <= 4; ++room) EXPECT_EQ(Ask(port, IssueCard(1, room)).Code(), "200");
+    EXPECT_EQ(records.Text("select count(*) from T_IssueCardRecord", {}), "1");
+  }
+  // No further request: the server catches up by itself.
+  EXPECT_TRUE(
+      WaitUntil([&] { return records.Text("select count(*) from T_IssueCardRecord", {}) == "4"; }));
+  EXPECT_EQ(records.Text("select group_concat(RoomNo) from "
+                         "(select RoomNo from T_IssueCardRecord order by Id)",
+                         {}),
+            "111,112,113,114");
+  EXPECT_EQ(server.Terminate(), 0);
+}
+
+// The previous guest's start in T_Room must not reach the new guest's copy card while
+// another program holds the file; a stop while it still holds says what is lost.
+TEST(DatabaseFaultTest, LockedStoreLetsTheNewStartWinAndAStopSaysWhatIsLost) {
+  TempDir dir;
+  const std::string database = dir.Path() + "/Client.mdb";
+  const uint16_t port = FreePort();
+  WriteOptions(dir.Path(), port, /*save_records=*/true);
+  std::ofstream(dir.Path() + "/Option.ini", std::ios::app) << "UseNativeDoorlockDb=1\r\n";
+  InitDatabase(dir.Path());
+  CardRecords(database).Execute("insert into T_Room values('111', '2020-01-01 10:00:00.000')");
+  EncoderSimProcess encoder(EncoderOn(dir.Path()));
+  ServerProcess server(dir.Path(), port);
+
+  const ExclusiveHolder holder(database);
+  const PmsReply first = Ask(port, IssueCard(1, 1));
+  const PmsReply copy = Ask(port, IssueCard(1, 1, /*copy=*/true));
+  EXPECT_EQ(first.Code(), "200") << first.text;
+  EXPECT_EQ(copy.Code(), "200") << copy.text;
+  EXPECT_EQ(copy.Field("CardNo"), first.Field("CardNo"));
+  EXPECT_EQ(server.Terminate(), 0);
+  const std::string lost = "未能写入数据库, 已丢失: 发卡记录2条, 房间开始时间1个";
+  EXPECT_EQ(Occurrences(server.StandardError(), lost), 1u) << server.StandardError();
+  EXPECT_EQ(Occurrences(korvel::GbkToUtf8(LogEntries(dir.Path())), lost), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The encoder goes away in the middle of card issuing: every request is still answered,
-// no worker is left behind, and card issuing comes back with the encoder.
+// no worker is left behind, each failure is logged with its port and cause, and card
+// issuing comes back with the encoder without a restart. A slow card write is waited for.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,15 +10,17 @@
 
 #include "EncoderSimProcess.h"
 #include "ServerProcess.h"
+#include "common/Text.h"
 
 namespace korvel_test {
 namespace {
 
 constexpr int kClients = 3;
 constexpr int kRequestsAfterFault = 2;
-// A request waits for the device behind at most kClients - 1 others, each given up after
-// the protocol's reply time-out (about one second at 9600 baud): well inside this.
-constexpr auto kReplyLimit = 10s;
+// A request waits for the device behind at most kClients - 1 others: the write that finds
+// the encoder gone is given up after the write time-out (about five seconds), later ones
+// after a failed open (about one second): well inside this.
+constexpr auto kReplyLimit = 20s;
 
 enum class Fault { kGone, kFrozen };
 
@@ -62,18 +65,35 @@ TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
     EXPECT_TRUE(WaitUntil([&] { return server->Threads() <= idle_threads; }))
         << server->Threads() << " threads, " << idle_threads << " when idle";
 
-    if (fault == Fault::kGone) {
-      // A new encoder is a new line: the port is opened again by a restart.
-      encoder = std::make_unique<EncoderSimProcess>(EncoderOn(dir.Path()));
-      EXPECT_EQ(server->Terminate(), 0);
-      server = std::make_unique<ServerProcess>(dir.Path(), port);
-    } else {
+    if (fault == Fault::kGone)
+      encoder = std::make_unique<EncoderSimProcess>(EncoderOn(dir.Path()));  // a new line
+    else
       encoder->Resume();
-    }
     const PmsReply back = Ask(port, IssueCard(9, 1), kReplyLimit);
     EXPECT_EQ(back.Code(), "200") << back.text;
     EXPECT_EQ(server->Terminate(), 0);
+    const std::string log = korvel::GbkToUtf8(LogEntries(dir.Path()));
+    // The fault may meet the write or the beep after it.
+    EXPECT_NE(log.find("发卡器通讯失败: COM1, "), std::string::npos) << log;
+    EXPECT_NE(log.find(fault == Fault::kGone ? "线路断开或无发卡器应答" : "发卡器应答超时"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("端口已重新打开: COM1"), std::string::npos) << log;
   }
+}
+
+// A write whose card takes longer over RF than a read may is still answered as written.
+TEST(EncoderGoneTest, SlowCardWriteIsAnsweredAsWritten) {
+  TempDir dir;
+  const uint16_t port = FreePort();
+  WriteOptions(dir.Path(), port, /*save_records=*/false);
+  std::vector<std::string> arguments = EncoderOn(dir.Path());
+  arguments.insert(arguments.end(), {"--rf-ms", "1500"});
+  EncoderSimProcess encoder(arguments);
+  ServerProcess server(dir.Path(), port);
+  const PmsReply issued = Ask(port, IssueCard(1, 1));
+  EXPECT_EQ(issued.Code(), "200") << issued.text;
+  EXPECT_EQ(server.Terminate(), 0);
 }
 
 }  // namespace

@@ -234,8 +234,9 @@ inline PmsReply Ask(uint16_t port, const std::string& request, std::chrono::seco
   return reply;
 }
 
-// An IssueCard for building 1, floor `floor` (1 to 9), room `room`, staying one night.
-inline std::string IssueCard(int floor, int room) {
+// An IssueCard for building 1, floor `floor` (1 to 9), room `room`, staying one night;
+// with `copy`, a copy card of the room's current stay.
+inline std::string IssueCard(int floor, int room, bool copy = false) {
   IssueCardFields fields;
   fields.building = "1";
   fields.floor = std::to_string(floor);
@@ -244,6 +245,7 @@ inline std::string IssueCard(int floor, int room) {
   fields.checkin_time = "14:00:00";
   fields.checkout_date = "2024-03-16";
   fields.checkout_time = "12:00:00";
+  fields.copy = copy ? "1" : "0";
   return IssueCardRequest(fields);
 }
 
