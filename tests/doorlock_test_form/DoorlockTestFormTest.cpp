@@ -309,6 +309,22 @@ TEST_F(DoorlockTestFormTest, PortBeepReadAndEraseButtons) {
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(DoorlockTestFormTest, EnterInAnEditPressesNoButton) {
+  TDoorlockTestForm& form = Open(At(2024, 5, 20, 10, 30));
+  const std::string journal = Journal();
+  for (QLineEdit* edit : {form.RoomBuildingCodeTxt, form.RoomFloorCodeTxt, form.RoomNoTxt,
+                          form.CheckInDateTimeTxt, form.CheckOutDateTimeTxt, form.CardNoTxt}) {
+    SCOPED_TRACE(edit->objectName().toStdString());
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    EXPECT_TRUE(form.isVisible());
+  }
+  EXPECT_EQ(Journal(), journal);
+  EXPECT_EQ(RoomRows(), Strings{});
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(DoorlockTestFormTest, TestCommandOfDoorlockModeRunsTheDialogModally) {
   const TMainForm::TTestAction test = TestActionFor(TInterfaceMode::Doorlock);
   ASSERT_TRUE(test);
