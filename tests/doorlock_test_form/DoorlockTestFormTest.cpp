@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -311,18 +312,19 @@ TEST_F(DoorlockTestFormTest, PortBeepReadAndEraseButtons) {
 
 TEST_F(DoorlockTestFormTest, EnterInAnEditPressesNoButton) {
   TDoorlockTestForm& form = Open(At(2024, 5, 20, 10, 30));
+  std::vector<std::unique_ptr<QSignalSpy>> clicks;
+  for (QPushButton* button : form.findChildren<QPushButton*>())
+    clicks.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
   const std::string journal = Journal();
   for (QLineEdit* edit : {form.RoomBuildingCodeTxt, form.RoomFloorCodeTxt, form.RoomNoTxt,
                           form.CheckInDateTimeTxt, form.CheckOutDateTimeTxt, form.CardNoTxt}) {
-    SCOPED_TRACE(edit->objectName().toStdString());
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Enter);
-    EXPECT_TRUE(form.isVisible());
   }
+  for (const auto& spy : clicks) EXPECT_EQ(spy->count(), 0);
   EXPECT_EQ(Journal(), journal);
-  EXPECT_EQ(RoomRows(), Strings{});
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(DoorlockTestFormTest, TestCommandOfDoorlockModeRunsTheDialogModally) {
