@@ -5,5 +5,5 @@
 set(KORVEL_DEPENDENCIES
   "Threads"
   "SQLite3"
-  "pugixml"
+  "EXPAT"
   "Qt6 COMPONENTS Widgets")

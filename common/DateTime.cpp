@@ -104,14 +104,17 @@ bool ScanDate(const std::string& s, size_t& pos, DateTimeParts& parts) {
   return true;
 }
 
-bool ScanTime(const std::string& s, size_t& pos, DateTimeParts& parts) {
+// "h[:n[:s]]"; with `milliseconds`, seconds may be followed by "." and three digits.
+bool ScanTime(const std::string& s, size_t& pos, DateTimeParts& parts, bool milliseconds) {
   int digits;
   if (!ScanNumber(s, pos, parts.hour, digits)) return false;
   if (ScanChar(s, pos, ':')) {
     if (!ScanNumber(s, pos, parts.minute, digits)) return false;
     if (ScanChar(s, pos, ':')) {
       if (!ScanNumber(s, pos, parts.second, digits)) return false;
-      if (ScanChar(s, pos, '.') && !ScanNumber(s, pos, parts.msec, digits)) return false;
+      if (milliseconds && ScanChar(s, pos, '.') &&
+          !(ScanNumber(s, pos, parts.msec, digits) && digits == 3))
+        return false;
     }
   }
   return true;
@@ -132,8 +135,8 @@ std::optional<TDateTime> EncodeDateTime(const DateTimeParts& p) {
   }
   const double date =
       static_cast<double>(DaysFromCivil(p.year, p.month, p.day) + kDelphiEpochFromUnix);
-  const double time = (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.msec) /
-                      kMsPerDay;
+  const double time =
+      (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.msec) / kMsPerDay;
   // Before 1899-12-30 the day count is negative but the time of day still counts forward.
   return date < 0 ? date - time : date + time;
 }
@@ -183,35 +186,52 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value) {
   std::string out;
   for (size_t i = 0; i < pattern.size();) {
     auto token = [&](const char* t) { return pattern.compare(i, std::strlen(t), t) == 0; };
-    if (token("yyyy")) out += Pad(p.year, 4), i += 4;
-    else if (token("zzz")) out += Pad(p.msec, 3), i += 3;
-    else if (token("yy")) out += Pad(p.year % 100, 2), i += 2;
-    else if (token("mm")) out += Pad(p.month, 2), i += 2;
-    else if (token("dd")) out += Pad(p.day, 2), i += 2;
-    else if (token("hh")) out += Pad(p.hour, 2), i += 2;
-    else if (token("nn")) out += Pad(p.minute, 2), i += 2;
-    else if (token("ss")) out += Pad(p.second, 2), i += 2;
-    else out += pattern[i++];
+    if (token("yyyy"))
+      out += Pad(p.year, 4), i += 4;
+    else if (token("zzz"))
+      out += Pad(p.msec, 3), i += 3;
+    else if (token("yy"))
+      out += Pad(p.year % 100, 2), i += 2;
+    else if (token("mm"))
+      out += Pad(p.month, 2), i += 2;
+    else if (token("dd"))
+      out += Pad(p.day, 2), i += 2;
+    else if (token("hh"))
+      out += Pad(p.hour, 2), i += 2;
+    else if (token("nn"))
+      out += Pad(p.minute, 2), i += 2;
+    else if (token("ss"))
+      out += Pad(p.second, 2), i += 2;
+    else
+      out += pattern[i++];
   }
   return out;
 }
 
-TDateTime StrToDateTime(const std::string& text) {
+namespace {
+
+TDateTime ReadDateTime(const std::string& text, bool milliseconds) {
   const std::string s = Trim(text);
   DateTimeParts parts;
   size_t pos = 0;
   bool ok = false;
   if (ScanDate(s, pos, parts)) {
-    ok = AtEnd(s, pos) || ScanTime(s, pos, parts);
+    ok = AtEnd(s, pos) || ScanTime(s, pos, parts, milliseconds);
   } else {
     parts = DateTimeParts{};
     pos = 0;
-    ok = ScanTime(s, pos, parts);
+    ok = ScanTime(s, pos, parts, milliseconds);
   }
   std::optional<TDateTime> value;
   if (ok && AtEnd(s, pos)) value = EncodeDateTime(parts);
   if (!value) throw DateTimeError("'" + text + "' is not a valid date and time");
   return *value;
 }
+
+}  // namespace
+
+TDateTime StrToDateTime(const std::string& text) { return ReadDateTime(text, false); }
+
+TDateTime StoredTextToDateTime(const std::string& text) { return ReadDateTime(text, true); }
 
 }  // namespace korvel

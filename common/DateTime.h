@@ -39,8 +39,12 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value);
 
 // Reads a date-time with the program-wide formats: a date "y-m-d" (or "m-d" in the
 // current year; a year of one or two digits lies within 50 years before and 49 after
-// the current one), a time "h[:n[:s[.z]]]", or both joined by blanks. A time alone
-// falls on 1899-12-30. Throws DateTimeError for any other text.
+// the current one), a time "h[:n[:s]]", or both joined by blanks. A time alone falls on
+// 1899-12-30. Throws DateTimeError for any other text, a fraction of a second included.
 TDateTime StrToDateTime(const std::string& text);
+
+// StrToDateTime that also takes milliseconds after the seconds, as "." and three
+// digits: the form date-times are stored in ("yyyy-mm-dd hh:nn:ss.zzz").
+TDateTime StoredTextToDateTime(const std::string& text);
 
 }  // namespace korvel

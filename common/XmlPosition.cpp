@@ -1,59 +1,167 @@
 #include "common/XmlPosition.h"
 
+#include <expat.h>
 #include <strings.h>
+
+#include <climits>
+#include <memory>
 
 namespace korvel {
 namespace {
 
-bool BlankOnly(const char* s) {
-  for (; *s; ++s)
-    if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') return false;
-  return true;
-}
+bool BlankOnly(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+// Collects the root and its positional children from Expat's events. The whole text is
+// parsed in one call, so an event's byte index is its offset in `text`: that is how the
+// content as written, and line breaks before Expat turned them into LF, are recovered.
+class RequestBuilder {
+ public:
+  explicit RequestBuilder(const std::string& text) : text_(text) {}
+
+  XmlRequest Parse() {
+    if (text_.size() > static_cast<size_t>(INT_MAX)) throw XmlError("document too large");
+    std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate("UTF-8"),
+                                                                   XML_ParserFree);
+    if (!parser) throw std::bad_alloc();
+    parser_ = parser.get();
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(parser_, OnCharacters);
+    XML_SetCommentHandler(parser_, OnComment);
+    XML_SetCdataSectionHandler(parser_, OnCdataStart, OnCdataEnd);
+    XML_SetSkippedEntityHandler(parser_, OnSkippedEntity);
+    if (XML_Parse(parser_, text_.data(), static_cast<int>(text_.size()), XML_TRUE) !=
+        XML_STATUS_OK) {
+      const std::string what =
+          !error_.empty() ? error_ : XML_ErrorString(XML_GetErrorCode(parser_));
+      throw XmlError(what + " at line " + std::to_string(XML_GetCurrentLineNumber(parser_)));
+    }
+    return std::move(request_);
+  }
+
+ private:
+  static RequestBuilder& Of(void* data) { return *static_cast<RequestBuilder*>(data); }
+
+  static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    Of(data).Start(attributes);
+  }
+  static void OnEnd(void* data, const XML_Char*) { Of(data).End(); }
+  static void OnCharacters(void* data, const XML_Char* s, int length) {
+    Of(data).Characters(std::string(s, length));
+  }
+  static void OnComment(void* data, const XML_Char* content) { Of(data).Comment(content); }
+  static void OnCdataStart(void* data) { Of(data).CdataStart(); }
+  static void OnCdataEnd(void* data) { Of(data).in_cdata_ = false; }
+  // Only met in a document with an external DTD subset, which is never read: the value
+  // of the reference is unknown, so the document cannot be read.
+  static void OnSkippedEntity(void* data, const XML_Char* name, int) {
+    RequestBuilder& self = Of(data);
+    self.error_ = std::string("undefined entity &") + name + ";";
+    XML_StopParser(self.parser_, XML_FALSE);
+  }
+
+  // The current event's place in the text; empty inside an internal entity.
+  std::pair<size_t, size_t> EventSpan() const {
+    const XML_Index index = XML_GetCurrentByteIndex(parser_);
+    const int count = XML_GetCurrentByteCount(parser_);
+    if (index < 0 || count <= 0 || static_cast<size_t>(index) + count > text_.size())
+      return {std::string::npos, 0};
+    return {static_cast<size_t>(index), static_cast<size_t>(count)};
+  }
+
+  void Start(const XML_Char** attributes) {
+    if (depth_ == 0) {
+      for (const XML_Char** a = attributes; a[0]; a += 2)
+        request_.Attributes.emplace_back(a[0], a[1]);
+    } else if (depth_ == 1) {
+      FlushText();
+      request_.Children.emplace_back();
+      const auto [at, count] = EventSpan();
+      element_begin_ = at == std::string::npos ? std::string::npos : at + count;
+    }
+    ++depth_;
+  }
+
+  void End() {
+    --depth_;
+    if (depth_ == 1) {
+      // The end tag's place; an empty-element tag ends where its content would begin.
+      const XML_Index end = XML_GetCurrentByteIndex(parser_);
+      if (element_begin_ != std::string::npos && end >= 0 &&
+          static_cast<size_t>(end) > element_begin_ && static_cast<size_t>(end) <= text_.size())
+        request_.Children.back().Raw = text_.substr(element_begin_, end - element_begin_);
+    } else if (depth_ == 0) {
+      FlushText();
+    }
+  }
+
+  void Characters(std::string piece) {
+    const auto [at, count] = EventSpan();
+    // Expat hands every line break over as LF; the text says how it was written.
+    if (piece == "\n" && at != std::string::npos && text_[at] == '\r')
+      piece = text_.substr(at, count);
+    if (depth_ == 2) {
+      request_.Children.back().Value += piece;
+    } else if (depth_ == 1 && in_cdata_) {
+      request_.Children.back().Value += piece;
+      request_.Children.back().Raw += piece;
+    } else if (depth_ == 1) {
+      pending_.Value += piece;
+      if (at != std::string::npos) {
+        if (text_begin_ == std::string::npos) text_begin_ = at;
+        text_end_ = at + count;
+      }
+    }
+  }
+
+  void Comment(const char* content) {
+    if (depth_ != 1) return;
+    FlushText();
+    // The content as written, line breaks included.
+    const auto [at, count] = EventSpan();
+    std::string value = content;
+    if (at != std::string::npos && count >= 7 && text_.compare(at, 4, "<!--") == 0)
+      value = text_.substr(at + 4, count - 7);
+    request_.Children.push_back({value, value});
+  }
+
+  void CdataStart() {
+    if (depth_ != 1) return;
+    FlushText();
+    request_.Children.emplace_back();
+    in_cdata_ = true;
+  }
+
+  // Ends the run of text between two children; it takes a position unless it is blank.
+  void FlushText() {
+    if (!BlankOnly(pending_.Value)) {
+      if (text_begin_ != std::string::npos)
+        pending_.Raw = text_.substr(text_begin_, text_end_ - text_begin_);
+      request_.Children.push_back(std::move(pending_));
+    }
+    pending_ = {};
+    text_begin_ = std::string::npos;
+  }
+
+  const std::string& text_;
+  XML_Parser parser_ = nullptr;
+  XmlRequest request_;
+  std::string error_;
+  int depth_ = 0;                             // 1 inside the root, 2 inside a child element
+  bool in_cdata_ = false;                     // inside a CDATA section that is a child
+  size_t element_begin_ = std::string::npos;  // where the current child element's content starts
+  XmlChild pending_;                          // text met since the last child
+  size_t text_begin_ = std::string::npos, text_end_ = 0;  // its place in the text
+};
 
 }  // namespace
 
-pugi::xml_node ParseRequestRoot(pugi::xml_document& doc, const std::string& text) {
-  const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata;
-  pugi::xml_parse_result result =
-      doc.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
-  if (!result) throw XmlError(result.description());
-  for (pugi::xml_node node : doc.children())
-    if (node.type() == pugi::node_element) return node;
-  throw XmlError("No root element");
-}
-
-std::string AttributeNoCase(pugi::xml_node node, const std::string& name) {
-  for (pugi::xml_attribute a : node.attributes())
-    if (strcasecmp(a.name(), name.c_str()) == 0) return a.value();
+std::string XmlRequest::Attribute(const std::string& name) const {
+  for (const auto& [attribute, value] : Attributes)
+    if (strcasecmp(attribute.c_str(), name.c_str()) == 0) return value;
   return "";
 }
 
-std::vector<pugi::xml_node> PositionalChildren(pugi::xml_node parent) {
-  std::vector<pugi::xml_node> children;
-  for (pugi::xml_node child : parent.children()) {
-    switch (child.type()) {
-      case pugi::node_element:
-      case pugi::node_comment:
-      case pugi::node_cdata:
-        children.push_back(child);
-        break;
-      case pugi::node_pcdata:
-        if (!BlankOnly(child.value())) children.push_back(child);
-        break;
-      default:
-        break;
-    }
-  }
-  return children;
-}
-
-std::string NodeValue(pugi::xml_node node) {
-  if (node.type() != pugi::node_element) return node.value();
-  std::string value;
-  for (pugi::xml_node part : node.children())
-    if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) value += part.value();
-  return value;
-}
+XmlRequest ParseRequest(const std::string& text) { return RequestBuilder(text).Parse(); }
 
 }  // namespace korvel

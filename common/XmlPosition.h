@@ -2,35 +2,49 @@
 // one: the root is the first element at the top level, whatever its name; its children
 // are counted in document order, elements, comments, CDATA sections and text that is
 // not only white space each taking one position; names are never looked at.
+//
+// The text must be a well-formed XML document (checked by Expat): a bare "&", an
+// undefined entity, a repeated attribute, a character XML forbids, anything but
+// comments and processing instructions after the root, and the like are refused.
+// Thread-safe; nothing is shared between calls.
 #pragma once
 
-#include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel {
 
-// Raised when a request is not XML or has no root element.
+// Raised when a text is not a well-formed XML document.
 class XmlError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Parses a UTF-8 text into `doc` keeping comments, CDATA and blank-only element
-// content, and returns the root element. Throws XmlError.
-pugi::xml_node ParseRequestRoot(pugi::xml_document& doc, const std::string& text);
+// One child of the root that takes a position.
+struct XmlChild {
+  // For an element, its own character data and CDATA sections (not those of elements
+  // inside it); for a comment, CDATA section or text, its content. References are
+  // resolved; line breaks stay as written (CR LF is not made LF).
+  std::string Value;
+  // The content exactly as written between the element's tags, references unresolved;
+  // for a comment, CDATA section or text, its content as written.
+  std::string Raw;
+};
 
-// The value of the attribute whose name matches `name` without regard to letter case;
-// empty when there is none.
-std::string AttributeNoCase(pugi::xml_node node, const std::string& name);
+// The root element of a request.
+struct XmlRequest {
+  std::vector<std::pair<std::string, std::string>> Attributes;  // name, value
+  std::vector<XmlChild> Children;                               // in document order
 
-// The children of `parent` that take a position, in document order.
-std::vector<pugi::xml_node> PositionalChildren(pugi::xml_node parent);
+  // The value of the attribute whose name matches `name` without regard to letter case;
+  // empty when there is none.
+  std::string Attribute(const std::string& name) const;
+};
 
-// A child's value: the text of an element (its character data and CDATA, blanks
-// kept, entity and character references resolved), or the content of a comment,
-// CDATA section or text node.
-std::string NodeValue(pugi::xml_node node);
+// Parses a UTF-8 text (an encoding named in its declaration is not looked at) and
+// returns its root. Throws XmlError, naming the fault and its line.
+XmlRequest ParseRequest(const std::string& text);
 
 }  // namespace korvel

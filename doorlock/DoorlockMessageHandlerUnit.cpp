@@ -7,7 +7,6 @@
 
 #include "common/DateTime.h"
 #include "common/Text.h"
-#include "common/XmlPosition.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "host/LogFileUnit.h"
@@ -36,6 +35,12 @@ bool CopyFlag(const std::string& value) {
   return non_zero;
 }
 
+// The value at `position` as the program keeps every text taken from a request: through
+// GBK and back, so what GBK cannot hold is "?", whether written as itself or as a reference.
+std::string ValueAt(const korvel::XmlRequest& root, size_t position) {
+  return korvel::ThroughGbk(root.Children[position].Value);
+}
+
 void Fill(TResponse& response, bool success, const char* success_message,
           const char* failure_message) {
   response.ResultCode = success ? "200" : "500";
@@ -53,16 +58,14 @@ std::string TResponse::ToXml() const {
 void TDoorlockMessageHandler::HandleRequest(TConnection& connection,
                                             const std::string& RequestText) {
   WriteLog("收到消息: \r\n" + RequestText);
-  pugi::xml_document document;
   TResponse response;
   int64_t card_no = 0;
-  const pugi::xml_node root = korvel::ParseRequestRoot(document, korvel::ThroughGbk(RequestText));
-  const std::string type = korvel::Trim(korvel::AttributeNoCase(root, "type"));
+  const korvel::XmlRequest root = korvel::ParseRequest(RequestText);
+  const std::string type = korvel::Trim(root.Attribute("type"));
   WriteLog("执行操作->");
   if (type == "IssueCard") {
     const bool written = IssueCard(root, card_no);
-    const std::string room_code =
-        korvel::NodeValue(korvel::PositionalChildren(root)[kRoomCodePosition]);
+    const std::string room_code = ValueAt(root, kRoomCodePosition);
     Fill(response, written, "发卡成功", "发卡失败");
     response.CardNo = card_no;
     WriteLog("房间(" + room_code + (written ? ")发卡成功" : ")发卡失败"));
@@ -82,12 +85,11 @@ void TDoorlockMessageHandler::HandleRequest(TConnection& connection,
   WriteLog("完成一次操作");
 }
 
-bool TDoorlockMessageHandler::IssueCard(pugi::xml_node root, int64_t& CardNo) {
-  const std::vector<pugi::xml_node> children = korvel::PositionalChildren(root);
-  if (children.size() < kIssueCardValues)
+bool TDoorlockMessageHandler::IssueCard(const korvel::XmlRequest& root, int64_t& CardNo) {
+  if (root.Children.size() < kIssueCardValues)
     throw std::runtime_error("IssueCard request with fewer than eleven values");
   std::vector<std::string> value(kIssueCardValues);
-  for (size_t i = 1; i < kIssueCardValues; ++i) value[i] = korvel::NodeValue(children[i]);
+  for (size_t i = 1; i < kIssueCardValues; ++i) value[i] = ValueAt(root, i);
 
   const TSysOption& options = *SysOption;
   const int64_t delay = options.DelayMinutes;

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <pugixml.hpp>
 #include <string>
 
+#include "common/XmlPosition.h"
 #include "host/MessageHandler.h"
 
 namespace DoorlockMessageHandlerUnit {
@@ -37,7 +37,7 @@ class TDoorlockMessageHandler : public TMessageHandler {
   // Issues a guest card from the root's children read by position; true when written.
   // CardNo is as the device left it (-1 on a failed write, untouched without a device).
   // Holds the room's CardIssueLock for the whole look-up, write, update and card record.
-  bool IssueCard(pugi::xml_node root, int64_t& CardNo);
+  bool IssueCard(const korvel::XmlRequest& root, int64_t& CardNo);
   // The device's ReadCard; false without a device, CardNo then untouched.
   bool ReadCard(int64_t& CardNo);
   // The device's EraseCard; false without a device.

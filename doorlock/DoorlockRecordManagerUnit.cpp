@@ -184,7 +184,7 @@ class Use {
   TDateTime DateTimeColumn(int column) {
     const unsigned char* text = sqlite3_column_text(statement_, column);
     if (!text) return 0;
-    return korvel::StrToDateTime(reinterpret_cast<const char*>(text));
+    return korvel::StoredTextToDateTime(reinterpret_cast<const char*>(text));
   }
 
  private:

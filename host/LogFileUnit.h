@@ -2,14 +2,18 @@
 // (yyyymmdd.LOG); each line is "yyyy-mm-dd hh:nn:ss " + message + CR LF, in GBK.
 //
 // WriteLog is safe from any thread: each call appends one whole line with one write to
-// the file opened for appending, so lines never mix. The file is opened at the first line and kept
-// open; a file that could not be opened or failed a write is opened again at the next
-// line, and one deleted meanwhile within a second. Nothing is held back in memory: a line
-// is in the file when WriteLog returns. Input/output errors are swallowed.
+// the file opened for appending, so lines never mix. Every line goes into the file that
+// bears FileName at the moment of the call: the file is kept open between lines, but a
+// file moved aside or deleted meanwhile (its name no longer leads to the open file) is
+// left and a new one made, as is one that could not be opened or failed a write. Nothing
+// is held back in memory: a line is in the file when WriteLog returns. Input/output
+// errors are swallowed; the first one is told to the failure notice, if there is one.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
-#include <chrono>
+#include <functional>
 #include <shared_mutex>
 #include <string>
 
@@ -17,6 +21,9 @@
 
 class TLogFile {
  public:
+  // Told once, on the writing thread, that a line was lost: the log's folder and why.
+  using TFailureNotice = std::function<void(const std::string& folder, const std::string& why)>;
+
   explicit TLogFile(std::string file_name) : FileName(std::move(file_name)) {}
   ~TLogFile();
   TLogFile(const TLogFile&) = delete;
@@ -25,17 +32,27 @@ class TLogFile {
   // Appends `message` (UTF-8, may hold line breaks) as one line stamped with now.
   void WriteLog(const std::string& message) const;
 
+  // Set before the first WriteLog; none by default.
+  void SetFailureNotice(TFailureNotice notice) { failure_notice_ = std::move(notice); }
+
   const std::string FileName;
 
  private:
+  // True when FileName leads to the open file.
+  bool StillNamed() const;
   // Writes one whole line to fd_; marks the file failed on a short write.
   void Append(const std::string& line) const;
+  // Tells the failure notice about the first lost line and its error number.
+  void NoticeFailure(int error) const;
 
-  // Shared while writing a line, exclusive while the file is opened, checked or closed.
+  // Shared while writing a line, exclusive while the file is opened or closed.
   mutable std::shared_mutex mutex_;
-  mutable int fd_ = -1;                                       // the open file, -1 while closed
-  mutable std::atomic<bool> failed_{false};                   // a write failed: open the file again
-  mutable std::chrono::steady_clock::time_point next_check_;  // for a deleted file
+  mutable int fd_ = -1;       // the open file, -1 while closed
+  mutable dev_t device_ = 0;  // which file fd_ is
+  mutable ino_t inode_ = 0;
+  mutable std::atomic<bool> failed_{false};  // a write failed: open the file again
+  mutable std::atomic<bool> noticed_{false};
+  TFailureNotice failure_notice_;
 };
 
 // The log of the run; null until start-up makes it.

@@ -26,31 +26,40 @@ std::string TResponse::ToXml() const {
 namespace {
 
 using MemberMessageHandlerUnit::TResponse;
-using Children = std::vector<pugi::xml_node>;
+using Children = std::vector<korvel::XmlChild>;
 
 // A child's text as the program keeps every value taken from a request: through GBK
 // and back, since a character reference may name a character GBK cannot hold.
 std::string ChildText(const Children& children, size_t position) {
-  return korvel::ThroughGbk(korvel::NodeValue(children.at(position)));
+  return korvel::ThroughGbk(children.at(position).Value);
+}
+
+// A child's integer, read from its content as written: "&#49;" is no integer.
+std::optional<int32_t> IntegerAt(const Children& children, size_t position) {
+  return korvel::ParseDecimal(children.at(position).Raw);
 }
 
 // The optional channel child: -1, the hotel's own card, when absent or not an integer.
 int32_t ChannelAt(const Children& children, size_t position) {
   if (position >= children.size()) return -1;
-  return korvel::ParseDecimal(korvel::NodeValue(children[position])).value_or(-1);
+  return IntegerAt(children, position).value_or(-1);
 }
 
 // A text handed out by the back end (GBK, null meaning empty), in UTF-8.
 std::string FromBackEnd(const char* gbk) { return gbk ? korvel::GbkToUtf8(gbk) : ""; }
 
+bool GbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool GbkTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
+
 // Only the ASCII digits and letters of the back end's card number, in order: back ends
 // hand out numbers with separators, blanks or other decorations. Both bytes of a GBK
-// character are dropped, though its second byte may look like an ASCII letter.
+// character are dropped, though its second byte may look like an ASCII letter; a high
+// byte that no trail byte follows is dropped alone.
 std::string CleanCardNo(const char* gbk) {
   std::string clean;
   for (const char* p = gbk; p && *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 0x81 && c <= 0xFE && p[1] != '\0') {
+    if (GbkLead(c) && GbkTrail(static_cast<unsigned char>(p[1]))) {
       ++p;
     } else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
       clean.push_back(static_cast<char>(c));
@@ -95,7 +104,7 @@ void WriteMemberCard(TConnection& connection, const Children& children) {
 
 void ReadMemberCard(TConnection& connection, const Children& children) {
   if (children.size() < 2) throw std::runtime_error("ReadMemberCard needs two elements");
-  const std::optional<int32_t> flag = korvel::ParseDecimal(korvel::NodeValue(children[1]));
+  const std::optional<int32_t> flag = IntegerAt(children, 1);
   if (!flag) throw std::runtime_error("The read flag is not an integer");
   const int32_t channel = ChannelAt(children, 2);
 
@@ -131,14 +140,12 @@ void ReadMemberCard(TConnection& connection, const Children& children) {
 
 void TMemberMessageHandler::HandleRequest(TConnection& connection, const std::string& RequestText) {
   WriteLog("收到消息: \r\n" + RequestText);
-  pugi::xml_document document;
-  // Read as every request text is kept: what GBK cannot hold is "?" from here on.
-  const pugi::xml_node root = korvel::ParseRequestRoot(document, korvel::ThroughGbk(RequestText));
-  const std::string type = korvel::Trim(korvel::AttributeNoCase(root, "type"));
+  const korvel::XmlRequest root = korvel::ParseRequest(RequestText);
+  const std::string type = korvel::Trim(root.Attribute("type"));
   if (type == "WriteMemberCard")
-    WriteMemberCard(connection, korvel::PositionalChildren(root));
+    WriteMemberCard(connection, root.Children);
   else if (type == "ReadMemberCard")
-    ReadMemberCard(connection, korvel::PositionalChildren(root));
+    ReadMemberCard(connection, root.Children);
 }
 
 void TMemberMessageHandler::SendResponse(TConnection& connection,

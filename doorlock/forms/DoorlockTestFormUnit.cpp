@@ -29,8 +29,11 @@ Widget* Make(QWidget* parent, const char* name, const char* text, int left, int 
   return widget;
 }
 
+// The dialog has no default button: Enter in an edit presses nothing.
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, int left, int top) {
-  return Make<QPushButton>(parent, name, caption, left, top, 75, 25);
+  auto* button = Make<QPushButton>(parent, name, caption, left, top, 75, 25);
+  button->setAutoDefault(false);
+  return button;
 }
 
 QLineEdit* Edit(QWidget* parent, const char* name, const char* text, int left, int top, int width) {

@@ -92,6 +92,12 @@ void RaiseOpenFileLimit() {
 
 void PrintLine(const std::string& line) { std::cout << line << std::endl; }
 
+// A headless run has no operator watching a window: a daily log that cannot be written
+// is said once on standard error.
+void TellLogFailure(const std::string& folder, const std::string& why) {
+  std::cerr << "The daily log cannot be written in " << folder << ": " << why << std::endl;
+}
+
 // The main window, shown until the operator has given the password to close it.
 void RunMainWindow(QApplication& app) {
   app.setQuitOnLastWindowClosed(false);
@@ -123,6 +129,7 @@ void Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostS
   TAttached<TDoorLockOptions> door_lock_options_attached(DoorLockOptions, &door_lock_options);
 
   TLogFile log_file(LogFileNameFor(line.dir, korvel::Now()));
+  if (line.headless) log_file.SetFailureNotice(TellLogFailure);
   TAttached<TLogFile> log_file_attached(LogFile, &log_file);
 
   TSysOption sys_option(option_file);

@@ -23,9 +23,11 @@ Widget* Make(QWidget* parent, const char* name, int left, int top, int width, in
   return widget;
 }
 
+// The dialog has no default button: Enter in an edit presses nothing.
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, int left, int top) {
   auto* button = Make<QPushButton>(parent, name, left, top, 75, 25);
   button->setText(QString::fromUtf8(caption));
+  button->setAutoDefault(false);
   return button;
 }
 
@@ -57,6 +59,7 @@ TMemberTestForm::TMemberTestForm(QWidget* parent) : QDialog(parent) {
   Label3 = Label(this, "Label3", "类型", 94, 83);
   ChannelCmb = Make<QComboBox>(this, "ChannelCmb", 150, 77, 169, 21);
   ChannelCmb->setEditable(true);
+  ChannelCmb->setInsertPolicy(QComboBox::NoInsert);  // typed text selects, never adds
   ChannelCmb->addItems({QString::fromUtf8(kHotelCard), QString::fromUtf8("澜桥联盟卡")});
   ChannelCmb->setCurrentIndex(0);
   Label1 = Label(this, "Label1", "卡号", 94, 133);

@@ -69,7 +69,6 @@ TEST(DateTimeTest, ReadsDatesAndTimesInTheProgramFormats) {
   const std::string yy_latest = TwoDigits(year + 49), yy_earliest = TwoDigits(year + 50);
   const std::pair<std::string, TDateTime> cases[] = {
       {"2008-05-01 14:00:00", At(2008, 5, 1, 14)},
-      {"2008-05-01 14:05:06.007", At(2008, 5, 1, 14, 5, 6, 7)},
       {"2008-05-01 14:05", At(2008, 5, 1, 14, 5)},
       {"2008-05-01 14", At(2008, 5, 1, 14)},
       {"2008-5-1", At(2008, 5, 1)},
@@ -99,8 +98,19 @@ TEST(DateTimeTest, RejectsTextsThatAreNoDateTime) {
                          "2008-05-01 :00",
                          "14:",
                          "2008-05-01T14:00",
-                         "2008/05/01"};
+                         "2008/05/01",
+                         "14:00:00.500",
+                         "14:00:00.5",
+                         "2008-05-01 14:00:00.000"};
   for (const char* text : cases) EXPECT_THROW(StrToDateTime(text), DateTimeError) << text;
+}
+
+TEST(DateTimeTest, StoredTextKeepsItsMilliseconds) {
+  EXPECT_EQ(Show(StoredTextToDateTime("2008-05-01 14:05:06.007")),
+            Show(At(2008, 5, 1, 14, 5, 6, 7)));
+  EXPECT_EQ(Show(StoredTextToDateTime("2008-05-01 14:05:06")), Show(At(2008, 5, 1, 14, 5, 6)));
+  for (const char* text : {"2008-05-01 14:05:06.5", "2008-05-01 14:05:06.0070", "14:00.500"})
+    EXPECT_THROW(StoredTextToDateTime(text), DateTimeError) << text;
 }
 
 }  // namespace

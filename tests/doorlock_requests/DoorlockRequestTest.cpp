@@ -338,6 +338,27 @@ TEST_F(DoorlockRequestTest, MarginsWidenTheStayAndTheRecordKeepsIt) {
   EXPECT_EQ(RoomRows(), Strings{});
 }
 
+TEST_F(DoorlockRequestTest, ValuesAreTheCharactersAsWrittenThroughGbk) {
+  options.SaveDoorlockRecord = true;
+  const std::pair<std::string, std::string> cases[] = {
+      {"&#xD55C;", "?"},  // a character GBK cannot hold, written as a reference
+      {"&#x0E01;x&#x53D1;", "?x发"},
+      {"a\r\nb\rc\nd", "a\r\nb\rc\nd"},
+      {"&#13;&#10;", "\r\n"},
+      {"<![CDATA[c\r\nd]]>", "c\r\nd"},
+  };
+  for (const auto& [written, value] : cases) {
+    SCOPED_TRACE(written);
+    Stay stay;
+    stay.guest = written;
+    EXPECT_EQ(Send(IssueCardRequest(stay)), Reply("200", "发卡成功", 123456));
+    ASSERT_FALSE(device.Writes().empty());
+    EXPECT_EQ(device.Writes().back().GuestName, value);
+    EXPECT_EQ(Rows(database, "select GuestName from T_IssueCardRecord order by rowid desc limit 1"),
+              Strings{value});
+  }
+}
+
 TEST_F(DoorlockRequestTest, CheckInIsReadFromDateAndTimeText) {
   options.DelayMinutes = 30;
   struct Case {

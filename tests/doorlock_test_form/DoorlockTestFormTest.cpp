@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -307,6 +308,23 @@ TEST_F(DoorlockTestFormTest, PortBeepReadAndEraseButtons) {
   Click(form.OpenPortBtn);
   EXPECT_EQ(Journal(), "open\nbeep 10\nread\nbeep 10\nbeep 10\nread\nopen\nbeep 10\n");
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(DoorlockTestFormTest, EnterInAnEditPressesNoButton) {
+  TDoorlockTestForm& form = Open(At(2024, 5, 20, 10, 30));
+  std::vector<std::unique_ptr<QSignalSpy>> clicks;
+  for (QPushButton* button : form.findChildren<QPushButton*>())
+    clicks.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+  const std::string journal = Journal();
+  for (QLineEdit* edit : {form.RoomBuildingCodeTxt, form.RoomFloorCodeTxt, form.RoomNoTxt,
+                          form.CheckInDateTimeTxt, form.CheckOutDateTimeTxt, form.CardNoTxt}) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+  }
+  for (const auto& spy : clicks) EXPECT_EQ(spy->count(), 0);
+  EXPECT_EQ(Journal(), journal);
+  EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(DoorlockTestFormTest, TestCommandOfDoorlockModeRunsTheDialogModally) {

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const korvel::DateTimeParts parts = korvel::DecodeDateTime(value);
   Require(korvel::EncodeDateTime(parts) == value, "a value read decodes and encodes to itself");
   const std::string written = korvel::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value);
-  Require(korvel::StrToDateTime(written) == value, "a value read formats and reads back");
+  Require(korvel::StoredTextToDateTime(written) == value, "a value read formats and reads back");
 
   CheckValidity(value);
   const TDateTime moved = korvel::AddMinutes(value, minutes);

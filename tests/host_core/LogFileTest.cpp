@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -60,6 +61,31 @@ TEST(LogFileTest, SwallowsAFileThatCannotBeOpened) {
   LogFile = previous;
 }
 
+TEST(LogFileTest, EachLineGoesToTheFileBearingTheName) {
+  TempDir dir;
+  const TLogFile log(dir.Path() + "/test.LOG");
+  log.WriteLog("first");
+  std::filesystem::rename(log.FileName, dir.Path() + "/moved.txt");
+  log.WriteLog("second");
+  std::filesystem::remove(log.FileName);
+  log.WriteLog("third");
+  log.WriteLog("fourth");
+  EXPECT_EQ(korvel_test::WithoutStamps(ReadBytes(dir.Path() + "/moved.txt")), "first\r\n");
+  EXPECT_EQ(korvel_test::WithoutStamps(ReadBytes(log.FileName)), "third\r\nfourth\r\n");
+}
+
+TEST(LogFileTest, TellsTheFirstLostLineOnly) {
+  TempDir dir;
+  TLogFile log(dir.Path() + "/missing/test.LOG");
+  std::vector<std::string> notices;
+  log.SetFailureNotice([&notices](const std::string& folder, const std::string& why) {
+    notices.push_back(folder + ": " + why);
+  });
+  log.WriteLog("lost");
+  log.WriteLog("lost too");
+  EXPECT_EQ(notices, std::vector<std::string>{dir.Path() + "/missing: No such file or directory"});
+}
+
 TEST(LogFileTest, OpensTheFileAgainAfterItWasMissingOrDeleted) {
   TempDir dir;
   const TLogFile log(dir.Path() + "/later/test.LOG");
@@ -84,19 +110,31 @@ std::string Message(int thread, int line) {
          std::string(3000 + line, static_cast<char>('a' + thread));
 }
 
+// Lines stay whole and none is lost while the log is moved aside again and again.
 TEST(LogFileTest, LinesOfManyThreadsStayWhole) {
   TempDir dir;
   const TLogFile log(dir.Path() + "/test.LOG");
   constexpr int kThreads = 8, kLines = 200;
+  std::atomic<int> running{kThreads};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&log, t] {
+    threads.emplace_back([&log, &running, t] {
       for (int i = 0; i < kLines; ++i) log.WriteLog(Message(t, i));
+      --running;
     });
+  }
+  int moved = 0;
+  for (; running > 0; ++moved) {
+    std::error_code not_made_yet;
+    std::filesystem::rename(log.FileName, dir.Path() + "/moved" + std::to_string(moved),
+                            not_made_yet);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   for (std::thread& thread : threads) thread.join();
 
-  const std::string bytes = ReadBytes(log.FileName);
+  std::string bytes;
+  for (int i = 0; i < moved; ++i) bytes += ReadBytes(dir.Path() + "/moved" + std::to_string(i));
+  bytes += ReadBytes(log.FileName);
   const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
   std::set<std::pair<int, int>> seen;
   size_t begin = 0;

@@ -21,6 +21,18 @@ TEST(RequestFramingTest, DecodesUtf8OrEmptiesTheWholeText) {
       {"four-byte character", "<a>\xF0\x9F\x98\x80</a>", ""},
       {"four-byte character at the end", "<a>\xF0\x9F\x98\x80", ""},
       {"GBK bytes before a tag", "<a>\xB7\xA2</a>", ""},
+      {"last characters before and after the surrogates", "\xED\x9F\xBF\xEE\x80\x80",
+       "\xED\x9F\xBF\xEE\x80\x80"},
+      {"smallest two- and three-byte forms", "\xC2\x80\xE0\xA0\x80", "\xC2\x80\xE0\xA0\x80"},
+      {"overlong NUL in two bytes", "<a>\xC0\x80</a>", ""},
+      {"overlong ASCII in two bytes", "<a>\xC1\xBF</a>", ""},
+      {"overlong NUL in three bytes", "<a>\xE0\x80\x80</a>", ""},
+      {"overlong two-byte character in three bytes", "<a>\xE0\x9F\xBF</a>", ""},
+      {"first encoded surrogate", "<a>\xED\xA0\x80</a>", ""},
+      {"last encoded surrogate", "<a>\xED\xBF\xBF</a>", ""},
+      {"continuation bytes without a lead", "<a>\x80\x80</a>", ""},
+      {"four-byte lead before two continuation bytes", "<a>\xF0\x80\x80</a>", ""},
+      {"byte never used in UTF-8", "<a>\xFF\xBF\xBF</a>", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeRequestText(c.bytes), c.text) << c.name;
 }

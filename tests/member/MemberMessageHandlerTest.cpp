@@ -91,6 +91,24 @@ TEST_F(MemberHandlerTest, ReadSuccessCleansTheCardNumberAndPassesTextsUnchanged)
   EXPECT_EQ(log_.Entries(), Logged(kReadRequest, "读卡成功，卡号为：AB1234"));
 }
 
+TEST_F(MemberHandlerTest, CleaningDropsGbkPairsAndLoneHighBytes) {
+  // A high byte that no trail byte (40-7E, 80-FE) follows is dropped alone.
+  const std::string high_81 = "\x81", high_fe = "\xFE", byte_80 = "\x80", byte_ff = "\xFF";
+  const std::pair<std::string, std::string> cases[] = {
+      {high_81 + "1234", "1234"},
+      {high_81 + "\x7F" + "12", "12"},
+      {high_fe + byte_ff + "12", "12"},
+      {byte_80 + "A" + byte_ff + "B", "AB"},
+      {high_81 + "@1" + high_81 + byte_80 + "2" + high_fe + high_fe + "3", "123"},
+      {"9" + high_81, "9"},
+  };
+  for (const auto& [card_no, clean] : cases) {
+    SCOPED_TRACE(clean);
+    back_end_.CardNo = card_no;
+    EXPECT_EQ(listener_.Exchange(kReadRequest), Reply("200", "读卡成功", clean));
+  }
+}
+
 TEST_F(MemberHandlerTest, ReadSuccessWithNullTextsGivesEmptyElements) {
   EXPECT_EQ(listener_.Exchange(kReadRequest), Reply("200", "读卡成功", ""));
   EXPECT_EQ(log_.Entries(), Logged(kReadRequest, "读卡成功，卡号为："));
@@ -122,6 +140,9 @@ TEST_F(MemberHandlerTest, FlagAndChannelComeFromTheirPositions) {
       {WriteRequest("1", "<Channel>-7</Channel>"), true, false, -7},
       {WriteRequest("1", "<Channel>abc</Channel>"), true, false, -1},
       {WriteRequest("1", "<Channel>1.5</Channel>"), true, false, -1},
+      // Integers are read as written: a character reference is no digit.
+      {WriteRequest("1", "<Channel>&#49;&#49;</Channel>"), true, false, -1},
+      {"<R type=\"ReadMemberCard\"><I/><F>1</F><C>&#49;&#49;</C></R>", false, true, -1},
       {"<R type=\"ReadMemberCard\"><I/><F>1</F></R>", false, true, -1},
       {"<R type=\"ReadMemberCard\"><I/><F>0</F><C>11</C></R>", false, false, 11},
       {"<R type=\"ReadMemberCard\"><I/><F>2</F><C>x</C></R>", false, false, -1},
@@ -157,6 +178,7 @@ TEST_F(MemberHandlerTest, UnservableRequestsGetNoReplyAndOnlyTheReceivedEntry) {
       "<Request type=\"ReadMemberCard\"><I/><F>yes</F></Request>",
       "<Request type=\"ReadMemberCard\"><I/><F></F></Request>",
       "<Request type=\"ReadMemberCard\"><I/><F>99999999999</F></Request>",
+      "<Request type=\"ReadMemberCard\"><I/><F>&#49;</F></Request>",
   };
   std::string expected_log;
   for (const std::string& request : requests) {

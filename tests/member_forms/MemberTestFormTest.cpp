@@ -142,6 +142,23 @@ TEST_F(MemberTestFormTest, WritePassesTheCardNumberInGbkOrNullWhenEmpty) {
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(MemberTestFormTest, EnterPressesNoButtonAndAddsNoChannel) {
+  form_.ChannelCmb->setEditText(Q("其他卡"));
+  for (QWidget* edit :
+       {static_cast<QWidget*>(form_.ChannelCmb->lineEdit()),
+        static_cast<QWidget*>(form_.CardNoEdit), static_cast<QWidget*>(form_.PasswordEdit)}) {
+    SCOPED_TRACE(edit->objectName().toStdString());
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+  }
+  EXPECT_EQ(back_end_.PortCalls(), (std::vector<int>{0, 0, 0}));
+  EXPECT_TRUE(back_end_.Reads().empty());
+  EXPECT_TRUE(back_end_.Writes().empty());
+  EXPECT_EQ(form_.ChannelCmb->count(), 2);
+  EXPECT_EQ(form_.ChannelCmb->currentText(), Q("其他卡"));
+}
+
 TEST_F(MemberTestFormTest, PortButtonsMakeOneCallEach) {
   Click(form_.OpenPortBtn);
   Click(form_.beepBtn);

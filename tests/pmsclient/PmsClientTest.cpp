@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <mutex>
-#include <pugixml.hpp>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "PmsLoopback.h"
+#include "common/XmlPosition.h"
 
 namespace {
 
@@ -100,12 +100,10 @@ TEST_F(PmsClientTest, IssueSendsTheElevenChildrenInOrderAndPrintsTheReply) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "<DoorResponse>回复</DoorResponse>\n");
   ASSERT_EQ(Requests().size(), 1u);
-  pugi::xml_document document;
-  ASSERT_TRUE(document.load_string(Requests()[0].c_str()));
-  const pugi::xml_node root = document.document_element();
-  EXPECT_STREQ(root.attribute("type").value(), "IssueCard");
+  const korvel::XmlRequest root = korvel::ParseRequest(Requests()[0]);
+  EXPECT_EQ(root.Attribute("type"), "IssueCard");
   std::vector<std::string> values;
-  for (const pugi::xml_node child : root.children()) values.push_back(child.text().get());
+  for (const korvel::XmlChild& child : root.Children) values.push_back(child.Value);
   EXPECT_EQ(values, (std::vector<std::string>{"", "R7", "00", "01", "01", "A & <B> \"王\"",
                                               "2008-03-15", "14:30:00", "", "12:00:00", "1"}));
 }

@@ -1,4 +1,5 @@
-// A daily log that cannot be written does not keep a request from being served.
+// A daily log that cannot be written does not keep a request from being served, and a
+// headless server says so once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +38,13 @@ TEST(LogFaultTest, RequestsAreServedWhenTheLogCannotBeWritten) {
     EXPECT_EQ(Ask(port, "<DoorRequest type=\"ReadCard\"/>").Code(), "200");
     EXPECT_EQ(Ask(port, "<DoorRequest type=\"EraseCard\"/>").Code(), "200");
     EXPECT_EQ(server.Terminate(), 0);
+
+    // Said once on standard error, naming the folder, however many lines were lost.
+    const std::string notice = "The daily log cannot be written in " + dir.Path() + ": ";
+    const std::string errors = server.StandardError();
+    const size_t first = errors.find(notice);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(notice, first + 1), std::string::npos) << errors;
   }
 }
 
