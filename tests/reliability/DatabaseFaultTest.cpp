@@ -92,13 +92,13 @@ void CheckFault(const DatabaseFault& fault) {
   SCOPED_TRACE(fault.name);
   TempDir dir;
   const std::string database = dir.Path() + "/Client.mdb";
-  const uint16_t port = FreePort();
-  WriteOptions(dir.Path(), port, /*save_records=*/true);
+  WriteOptions(dir.Path(), /*save_records=*/true);
   InitDatabase(dir.Path());
   EncoderSimProcess encoder(EncoderOn(dir.Path()));
   std::shared_ptr<void> holder;
   if (fault.before_start) holder = fault.make(database);
-  ServerProcess server(dir.Path(), port);
+  ServerProcess server(dir.Path());
+  const uint16_t port = server.Port();
   if (!fault.before_start) {
     EXPECT_EQ(Ask(port, IssueCard(1, 1)).Code(), "200");
     holder = fault.make(database);

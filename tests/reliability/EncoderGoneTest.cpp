@@ -25,11 +25,11 @@ TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
   for (const Fault fault : {Fault::kGone, Fault::kFrozen}) {
     SCOPED_TRACE(fault == Fault::kGone ? "encoder gone" : "encoder frozen");
     TempDir dir;
-    const uint16_t port = FreePort();
-    WriteOptions(dir.Path(), port, /*save_records=*/true);
+    WriteOptions(dir.Path(), /*save_records=*/true);
     InitDatabase(dir.Path());
     auto encoder = std::make_unique<EncoderSimProcess>(EncoderOn(dir.Path()));
-    auto server = std::make_unique<ServerProcess>(dir.Path(), port);
+    auto server = std::make_unique<ServerProcess>(dir.Path());
+    const uint16_t port = server->Port();
     const size_t idle_threads = server->SteadyThreads();
 
     std::atomic<bool> faulted{false};
@@ -66,11 +66,11 @@ TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
       // A new encoder is a new line: the port is opened again by a restart.
       encoder = std::make_unique<EncoderSimProcess>(EncoderOn(dir.Path()));
       EXPECT_EQ(server->Terminate(), 0);
-      server = std::make_unique<ServerProcess>(dir.Path(), port);
+      server = std::make_unique<ServerProcess>(dir.Path());
     } else {
       encoder->Resume();
     }
-    const PmsReply back = Ask(port, IssueCard(9, 1), kReplyLimit);
+    const PmsReply back = Ask(server->Port(), IssueCard(9, 1), kReplyLimit);
     EXPECT_EQ(back.Code(), "200") << back.text;
     EXPECT_EQ(server->Terminate(), 0);
   }
