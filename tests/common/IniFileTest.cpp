@@ -243,10 +243,10 @@ TEST(IniFileDurabilityTest, SaveSyncsTheNewFileBeforeTheRenameAndTheFolderAfter)
     if (call.find("openat(") != std::string::npos && call.find("Option.ini.new\"") != call.npos)
       new_fd = result(call);
     if (renamed >= 0 && call.find("O_DIRECTORY") != std::string::npos) dir_fd = result(call);
-    if (call.find("fsync(" + new_fd + ")") != std::string::npos) synced_new = i;
+    if (renamed < 0 && call.find("fsync(" + new_fd + ")") != std::string::npos) synced_new = i;
     if (call.find("rename") != std::string::npos && call.find("Option.ini.new\"") != call.npos)
       renamed = i;
-    if (call.find("fsync(" + dir_fd + ")") != std::string::npos) synced_folder = i;
+    if (renamed >= 0 && call.find("fsync(" + dir_fd + ")") != std::string::npos) synced_folder = i;
   }
   EXPECT_GE(synced_new, 0) << ReadBytes(trace);
   EXPECT_GT(renamed, synced_new) << ReadBytes(trace);

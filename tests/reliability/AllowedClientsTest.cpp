@@ -76,7 +76,8 @@ TEST(AllowedClientsTest, OnlyListedPeersAreServedAndEachRefusedAddressIsLoggedOn
       // request; a served one gets its reply.
       for (int i = 0; i < 3; ++i) {
         if (!served) EXPECT_EQ(ExchangeFrom(source, server.Port(), ""), "");
-        const auto reply = ExchangeFrom(source, server.Port(), "<DoorRequest type=\"ReadCard\"/>");
+        const auto reply = ExchangeFrom(source, server.Port(),
+                                        std::string("<DoorRequest type=\"ReadCard\"/>") + '\0');
         ASSERT_TRUE(reply.has_value());
         EXPECT_EQ(reply->find("<DoorResponse>") == 0, served) << *reply;
       }
