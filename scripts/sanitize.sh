@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 kind=${1:-}
 [ $# -gt 0 ] && shift
 flags="-fno-sanitize-recover=all"
+except=""
 excluded=()
 case "$kind" in
   address)
@@ -17,7 +18,7 @@ case "$kind" in
     # UBSan's vptr check reads a vtable through a pipe it opens at its first report; in
     # the test that starves the server of file descriptors it cannot, and it calls valid
     # std::error_category objects invalid. ASan and the other UBSan checks stay on.
-    flags+=" -fno-sanitize=vptr"
+    except="-fno-sanitize=vptr"
     ;;
   thread)
     sanitize=thread build_dir=build-tsan
@@ -33,6 +34,7 @@ case "$kind" in
 esac
 ./scripts/install-deps.sh
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE="$sanitize" \
+  -DKORVEL_SANITIZE_EXCEPT="$except" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target korvel-tests
 

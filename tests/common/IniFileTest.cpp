@@ -230,8 +230,10 @@ TEST(IniFileDurabilityTest, SaveSyncsTheNewFileBeforeTheRenameAndTheFolderAfter)
   korvel_test::TempDir dir;
   const std::string trace = dir.Path() + "/trace";
   const std::string command =
-      "strace -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2 -o " + trace + " " +
-      std::filesystem::read_symlink("/proc/self/exe").string() +
+      // LeakSanitizer cannot run under a tracer.
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "
+      "strace -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2 -o " +
+      trace + " " + std::filesystem::read_symlink("/proc/self/exe").string() +
       " --gtest_filter=IniFileTest.SaveCreatesAMissingFile >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
 

@@ -199,7 +199,7 @@ TEST(HostileClientTest, ServerShortOfResourcesRefusesOrQueuesAndDoesNotSpin) {
     EXPECT_TRUE(WaitUntil([&] { return server.Threads() <= idle_threads; }));
     const PmsReply reply = Ask(port, IssueCard(1, 1));
     EXPECT_EQ(reply.Code(), "200") << reply.text;
-    EXPECT_EQ(server.Terminate(), 0);
+    EXPECT_EQ(server.Terminate(), 0) << server.StandardError();
   }
 }
 
