@@ -1,8 +1,11 @@
 #include "common/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "common/Text.h"
@@ -11,6 +14,60 @@ namespace korvel {
 namespace {
 
 constexpr size_t kMaxValueChars = 2047;
+
+// The byte-order mark that makes Windows read and write the file as UTF-16LE.
+constexpr char kUtf16LeMark[] = "\xFF\xFE";
+
+// The bytes of the regular file at `path`; false when there is none. Anything else under
+// that name (a folder, a FIFO that would block until a writer comes, a device) is not
+// opened for reading at all.
+bool ReadRegularFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  char chunk[4096];
+  ssize_t n = 0;
+  while (ok && ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)))
+    if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
+  ::close(fd);
+  return ok && n == 0;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Puts `bytes` in place of the file at `path` so that a power cut leaves either the old
+// file or the new one, never an empty one: a temporary file is written and synced, renamed
+// over `path`, and the folder synced so the rename itself is on the disk.
+bool ReplaceFileDurably(const std::string& path, const std::string& bytes) {
+  const std::string temp = path + ".new";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  ok = ::fsync(dir) == 0;
+  ::close(dir);
+  return ok;
+}
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -47,11 +104,11 @@ std::string CutChars(const std::string& s, size_t max) {
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return;
-  std::stringstream raw;
-  raw << in.rdbuf();
-  std::string text = GbkToUtf8(raw.str());
+  std::string raw;
+  if (!ReadRegularFile(path_, raw)) return;
+  unicode_ = raw.rfind(kUtf16LeMark, 0) == 0;
+  const std::string text =
+      unicode_ ? Utf16LeToUtf8(std::string_view(raw).substr(2)) : GbkToUtf8(raw);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -96,7 +153,9 @@ std::optional<std::string> IniFile::ReadValue(const std::string& section,
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
-  return CutChars(value, kMaxValueChars);
+  value = CutChars(value, kMaxValueChars);
+  // A Unicode file's values reach the program as its GBK text.
+  return unicode_ ? ThroughGbk(value) : value;
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
@@ -187,17 +246,10 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
 void IniFile::Save() const {
   std::string text;
   for (const Line& line : lines_) text += line.text + "\r\n";
-  const std::string gbk = Utf8ToGbk(text);
-  const std::string temp = path_ + ".new";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (ok) ok = std::fwrite(gbk.data(), 1, gbk.size(), f) == gbk.size();
-  if (f) ok = (std::fflush(f) == 0) && ok, ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), path_.c_str()) == 0;
-  if (!ok) {
-    std::remove(temp.c_str());
+  const std::string bytes =
+      unicode_ ? std::string(kUtf16LeMark) + Utf8ToUtf16Le(text) : Utf8ToGbk(text);
+  if (!ReplaceFileDurably(path_, bytes))
     throw std::runtime_error("Cannot write file " + path_ + ".");
-  }
 }
 
 }  // namespace korvel

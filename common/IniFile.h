@@ -1,4 +1,6 @@
-// Option.ini: a Windows initialisation file in the GBK code page.
+// Option.ini: a Windows initialisation file in the GBK code page, or in UTF-16LE when it
+// starts with that byte-order mark (as Windows reads it: the values then reach the
+// program as its GBK text, "?" for what GBK cannot hold, and Save keeps the file UTF-16LE).
 //
 // Reading follows the Windows rules: section and key names match without regard to
 // letter case; the first matching section and key win; a value is the text after "="
@@ -18,7 +20,8 @@ namespace korvel {
 
 class IniFile {
  public:
-  // Reads `path`. A missing or unreadable file reads as empty; nothing is created.
+  // Reads `path`. A missing or unreadable file, or anything there that is not a regular
+  // file (a folder, a FIFO), reads as empty; nothing is created.
   explicit IniFile(std::string path);
 
   const std::string& Path() const { return path_; }
@@ -38,8 +41,9 @@ class IniFile {
   void WriteInteger(const std::string& section, const std::string& key, int32_t value);
   void WriteBool(const std::string& section, const std::string& key, bool value);
 
-  // Writes the file in GBK, through a temporary file renamed over it, so a failure never
-  // leaves half a file. Throws std::runtime_error naming the file when it cannot.
+  // Writes the file in its encoding, through a temporary file that is synced, renamed over
+  // it, and its folder synced: neither a failure nor a power cut leaves half a file.
+  // Throws std::runtime_error naming the file when it cannot.
   void Save() const;
 
  private:
@@ -52,6 +56,7 @@ class IniFile {
   int FindKey(int header, const std::string& key) const;
 
   std::string path_;
+  bool unicode_ = false;  // the file is UTF-16LE with its byte-order mark
   std::vector<Line> lines_;
 };
 

@@ -20,10 +20,10 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // Converts `in`; at each byte the target cannot take, appends "?" and skips
-  // `skip(in)` bytes of input.
+  // Converts `in`; at each byte the target cannot take, appends `mark` ("?" in the
+  // target's encoding) and skips `skip(in)` bytes of input.
   template <class SkipFn>
-  std::string Convert(std::string_view in, SkipFn skip) {
+  std::string Convert(std::string_view in, SkipFn skip, std::string_view mark = "?") {
     std::string out;
     out.reserve(in.size() * 2 + 4);
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -38,7 +38,7 @@ class Converter {
       if (rc != static_cast<size_t>(-1)) continue;
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL: an unmappable or malformed character.
-      out.push_back('?');
+      out.append(mark);
       size_t n = skip(std::string_view(src, left));
       src += n;
       left -= n;
@@ -82,6 +82,18 @@ std::string Utf8ToGbk(std::string_view utf8) {
 std::string GbkToUtf8(std::string_view gbk) {
   thread_local Converter from_gbk("UTF-8", "GBK");
   return from_gbk.Convert(gbk, GbkCharLength);
+}
+
+std::string Utf16LeToUtf8(std::string_view utf16le) {
+  thread_local Converter from_utf16("UTF-8", "UTF-16LE");
+  // A lone surrogate or an odd last byte is one unit that does not convert.
+  return from_utf16.Convert(utf16le,
+                            [](std::string_view s) { return s.size() < 2 ? s.size() : 2; });
+}
+
+std::string Utf8ToUtf16Le(std::string_view utf8) {
+  thread_local Converter to_utf16("UTF-16LE", "UTF-8");
+  return to_utf16.Convert(utf8, Utf8CharLength, std::string_view("?\0", 2));
 }
 
 std::string ThroughGbk(std::string_view utf8) {

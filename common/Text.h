@@ -15,6 +15,11 @@ std::string Utf8ToGbk(std::string_view utf8);
 // GBK bytes to UTF-8. A byte sequence that is not GBK becomes "?".
 std::string GbkToUtf8(std::string_view gbk);
 
+// UTF-16LE bytes (no byte-order mark) to UTF-8, and back. A unit that is not UTF-16, or a
+// byte that is not valid UTF-8, becomes "?".
+std::string Utf16LeToUtf8(std::string_view utf16le);
+std::string Utf8ToUtf16Le(std::string_view utf8);
+
 // UTF-8 passed once through GBK and back: every character GBK cannot hold becomes "?".
 // Applied once to every text value the program takes from a request.
 std::string ThroughGbk(std::string_view utf8);

@@ -6,6 +6,7 @@
 
 #include "common/IniFile.h"
 #include "host/InstallSettings.h"
+#include "host/LogFileUnit.h"
 
 TSysOption* SysOption = nullptr;
 
@@ -20,6 +21,18 @@ bool IsHash(const std::string& stored) {
 
 void EnsureSodium() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+}
+
+// Byte-for-byte equality in a time that does not depend on where the texts differ, nor
+// on the length of either: both are reduced to a digest first.
+bool SameText(const std::string& a, const std::string& b) {
+  EnsureSodium();
+  unsigned char digest_a[crypto_generichash_BYTES], digest_b[crypto_generichash_BYTES];
+  crypto_generichash(digest_a, sizeof digest_a, reinterpret_cast<const unsigned char*>(a.data()),
+                     a.size(), nullptr, 0);
+  crypto_generichash(digest_b, sizeof digest_b, reinterpret_cast<const unsigned char*>(b.data()),
+                     b.size(), nullptr, 0);
+  return sodium_memcmp(digest_a, digest_b, sizeof digest_a) == 0;
 }
 
 }  // namespace
@@ -39,6 +52,7 @@ void TSysOption::Load() {
   DelayMinutes2 = ini.ReadInteger(kDoorlock, "DelayMinutes2", 0);
   UseNativeDoorlockDb = ini.ReadBool(kDoorlock, "UseNativeDoorlockDb", false);
   SaveDoorlockRecord = ini.ReadBool(kDoorlock, "SaveDoorlockRecord", false);
+  AllowedClients = ini.ReadString(kSys, "AllowedClients", "");
 }
 
 void TSysOption::Save() const {
@@ -56,10 +70,20 @@ void TSysOption::Save() const {
 }
 
 bool TSysOption::PasswordMatches(const std::string& entry) const {
-  if (!PasswordPresent) return entry == InitialAdminPassword();
-  if (!IsHash(Password)) return entry == Password;
+  if (!PasswordPresent) return SameText(entry, InitialAdminPassword());
+  if (!IsHash(Password)) return SameText(entry, Password);
   EnsureSodium();
   return crypto_pwhash_str_verify(Password.c_str(), entry.data(), entry.size()) == 0;
+}
+
+void TSysOption::HashPlainPassword(const std::string& entry) {
+  if (!PasswordPresent || IsHash(Password)) return;
+  SetPassword(entry);
+  try {
+    Save();
+  } catch (const std::exception& error) {
+    WriteLog(error.what());
+  }
 }
 
 void TSysOption::SetPassword(const std::string& password) {

@@ -12,16 +12,22 @@ class TSysOption {
   // Keeps the path; reads nothing.
   explicit TSysOption(std::string file_name) : FileName(std::move(file_name)) {}
 
-  // Reads the nine keys; a missing file, key or unreadable value gives the default.
+  // Reads the nine keys and AllowedClients; a missing file, key or unreadable value gives
+  // the default.
   void Load();
-  // Writes the nine keys from the fields. Throws std::runtime_error naming the file
-  // when it cannot be written.
+  // Writes the nine keys from the fields (AllowedClients is set by hand only). Throws
+  // std::runtime_error naming the file when it cannot be written.
   void Save() const;
 
   // True when `entry` is the administrator password: checked against the stored salted
   // hash, or compared byte for byte with a plain stored password, or with the initial
-  // password of the installation while Option.ini holds none.
+  // password of the installation while Option.ini holds none. Takes the same time
+  // wherever the entry differs.
   bool PasswordMatches(const std::string& entry) const;
+  // After a correct `entry` (PasswordMatches): a password Option.ini still holds as plain
+  // text is replaced by the hash of `entry` and the file saved. A failure to save is
+  // logged; the hash stays in force for the run.
+  void HashPlainPassword(const std::string& entry);
   // Replaces the password by a salted one-way hash of `password`; Save writes it.
   void SetPassword(const std::string& password);
 
@@ -36,6 +42,9 @@ class TSysOption {
   int32_t DelayMinutes2 = 0;
   bool UseNativeDoorlockDb = false;
   bool SaveDoorlockRecord = false;
+  // The addresses and networks that may send requests, as TClientAdmission reads them;
+  // empty admits every address.
+  std::string AllowedClients;
 };
 
 // The options of the run; null until start-up makes them.

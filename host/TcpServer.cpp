@@ -1,6 +1,7 @@
 #include "host/TcpServer.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -20,9 +21,10 @@ constexpr auto kShortageRest = std::chrono::milliseconds(100);
 
 }  // namespace
 
-void TTCPServer::Start(uint16_t port, TExecute execute) {
+void TTCPServer::Start(uint16_t port, TExecute execute, TAdmit admit) {
   Stop();
   execute_ = std::move(execute);
+  admit_ = std::move(admit);
   auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(io_context_);
   asio::error_code ec;
   const asio::ip::tcp::endpoint endpoint(asio::ip::tcp::v4(), port);
@@ -45,10 +47,17 @@ void TTCPServer::AcceptLoop() {
   while (!stopping_) {
     // A plain descriptor: an Asio socket would register each connection with a reactor
     // that no blocking worker uses, two more system calls per connection.
-    const int fd = ::accept4(acceptor_->native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_storage peer{};
+    socklen_t peer_length = sizeof peer;
+    const int fd = ::accept4(acceptor_->native_handle(), reinterpret_cast<sockaddr*>(&peer),
+                             &peer_length, SOCK_CLOEXEC);
     if (fd < 0) {
       if (stopping_) break;
       if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(kShortageRest);
+      continue;
+    }
+    if (admit_ && !admit_(peer)) {
+      ::close(fd);
       continue;
     }
     TConnection connection(fd);

@@ -1,9 +1,12 @@
 // The multi-threaded TCP listener: listens on all local IPv4 addresses on one port and
 // serves each accepted connection on a worker thread of its own. No greeting, no limit
-// on connections, no read time-out.
+// on connections, no read time-out. A peer the admission check refuses is closed at once,
+// before any thread is made for it.
 //
 // Start and Stop are called from one thread (the window thread).
 #pragma once
+
+#include <sys/socket.h>
 
 #include <asio.hpp>
 #include <atomic>
@@ -20,6 +23,8 @@
 class TTCPServer {
  public:
   using TExecute = std::function<void(TConnection&)>;
+  // Called on the accept thread with the peer's address; false closes the connection.
+  using TAdmit = std::function<bool(const sockaddr_storage&)>;
 
   TTCPServer() = default;
   ~TTCPServer() { Stop(); }
@@ -27,9 +32,10 @@ class TTCPServer {
   TTCPServer& operator=(const TTCPServer&) = delete;
 
   // Starts listening on `port` (0 picks a free one) and serving connections with
-  // `execute`, which runs on the connection's own thread and is followed by the close.
-  // Throws std::runtime_error with the operator's message when the port cannot be taken.
-  void Start(uint16_t port, TExecute execute);
+  // `execute`, which runs on the connection's own thread and is followed by the close;
+  // an empty `admit` admits every peer. Throws std::runtime_error with the operator's
+  // message when the port cannot be taken.
+  void Start(uint16_t port, TExecute execute, TAdmit admit = {});
 
   // Stops accepting, ends every open connection and joins every worker. Idempotent.
   void Stop();
@@ -57,6 +63,7 @@ class TTCPServer {
   asio::io_context io_context_;
   std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
   TExecute execute_;
+  TAdmit admit_;
   std::thread accept_thread_;
   std::atomic<bool> stopping_{false};
   uint16_t port_ = 0;

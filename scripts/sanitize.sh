@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with g++ and a sanitizer and runs the whole test suite under it:
+# Builds the test programs and what they run (target korvel-tests: no benchmarks, no card
+# test tool) with g++ and a sanitizer and runs the whole test suite under it:
 #   sanitize.sh address   AddressSanitizer and UndefinedBehaviorSanitizer, into build-asan
 #   sanitize.sh thread    ThreadSanitizer, into build-tsan
 # Every finding stops the process that made it, so its test fails. Further arguments go
@@ -9,6 +10,7 @@ cd "$(dirname "$0")/.."
 kind=${1:-}
 [ $# -gt 0 ] && shift
 flags="-fno-sanitize-recover=all"
+except=""
 excluded=()
 case "$kind" in
   address)
@@ -16,7 +18,7 @@ case "$kind" in
     # UBSan's vptr check reads a vtable through a pipe it opens at its first report; in
     # the test that starves the server of file descriptors it cannot, and it calls valid
     # std::error_category objects invalid. ASan and the other UBSan checks stay on.
-    flags+=" -fno-sanitize=vptr"
+    except="-fno-sanitize=vptr"
     ;;
   thread)
     sanitize=thread build_dir=build-tsan
@@ -32,8 +34,9 @@ case "$kind" in
 esac
 ./scripts/install-deps.sh
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE="$sanitize" \
+  -DKORVEL_SANITIZE_EXCEPT="$except" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+cmake --build "$build_dir" -j"$(nproc)" --target korvel-tests
 
 # detect_stack_use_after_return stays off: its fake stacks take 11 MB of address space a
 # thread, more than the test that caps the server's address space leaves.

@@ -8,9 +8,10 @@ namespace fs = std::filesystem;
 std::string CommandLineUsage(const std::string& program) {
   return "Usage: " + program +
          " [--headless] [--dir DIR] [--init-db]\n"
-         "  --headless  run without a window; the listener's start and stop lines go to\n"
-         "              standard output, message boxes to standard error; SIGINT or\n"
-         "              SIGTERM stops the server\n"
+         "  --headless  run without a window; the listener's start line, then\n"
+         "              \"Listening on port N\", and its stop line go to standard output,\n"
+         "              message boxes to standard error; SIGINT, SIGTERM or SIGHUP stops\n"
+         "              the server; a port that cannot be taken ends it with status 1\n"
          "  --dir DIR   folder of Option.ini, Client.mdb and the daily logs\n"
          "              (default: the program's folder)\n"
          "  --init-db   create Client.mdb in that folder when it is absent, then exit\n";

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <csignal>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -90,6 +91,10 @@ void RaiseOpenFileLimit() {
   ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// A reader of standard output that went away (a closed terminal, a pipe whose reader
+// ended) must not end the server: the write fails instead, and std::cout stops writing.
+void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
+
 void PrintLine(const std::string& line) { std::cout << line << std::endl; }
 
 // A headless run has no operator watching a window: a daily log that cannot be written
@@ -107,18 +112,24 @@ void RunMainWindow(QApplication& app) {
   app.exec();
 }
 
-// The listener without a window, until a signal arrives on `signal_pipe`.
-void RunHeadless(QCoreApplication& app, const TSignalPipe& signal_pipe) {
+// The listener without a window, until a signal arrives on `signal_pipe`. Returns the
+// exit code: 0 after a stop by signal, 1 when the port could not be taken (its message is
+// on standard error already).
+int RunHeadless(QCoreApplication& app, const TSignalPipe& signal_pipe) {
   TInfoMemo no_memo;
   TInterfaceListener listener([&no_memo] { return MakeModeHandler(&no_memo); }, PrintLine);
   listener.StartServer();
+  if (!listener.TCPServer.Active()) return 1;
+  PrintLine("Listening on port " + std::to_string(listener.TCPServer.Port()));
   QSocketNotifier notifier(signal_pipe.ReadFd(), QSocketNotifier::Read);
   QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
   app.exec();
   listener.StopServer();
+  return 0;
 }
 
-void Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSetup& setup) {
+// Returns the exit code of the run.
+int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSetup& setup) {
   // A signal during start-up waits in the pipe and ends the run once it is up.
   std::unique_ptr<TSignalPipe> signal_pipe;
   if (line.headless) signal_pipe = std::make_unique<TSignalPipe>();
@@ -160,8 +171,9 @@ void Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostS
   TAttached<TBaseMember> member_attached(MemberBackEnd, member.get());
   TAttached<TBasePolice> police_attached(PoliceBackEnd, police.get());
 
+  int exit_code = 0;
   if (line.headless)
-    RunHeadless(*app, *signal_pipe);
+    exit_code = RunHeadless(*app, *signal_pipe);
   else
     RunMainWindow(static_cast<QApplication&>(*app));
 
@@ -169,11 +181,13 @@ void Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostS
     DoorlockGuard guard;
     device->ClosePort();
   }
+  return exit_code;
 }
 
 }  // namespace
 
 int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
+  IgnoreBrokenPipes();
   const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "").filename().string();
   TCommandLine line;
   try {
@@ -189,8 +203,7 @@ int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
   if (line.init_db) return InitDatabase(line.dir);
   RaiseOpenFileLimit();
   try {
-    Run(argc, argv, line, setup);
-    return 0;
+    return Run(argc, argv, line, setup);
   } catch (const std::exception& error) {
     std::cerr << program << ": " << error.what() << "\n";
     return 1;

@@ -5,8 +5,12 @@
 // options; the record store on DIR/Client.mdb; the application object; the back ends
 // and the door-lock device, whose port is opened (result not looked at); the interface
 // mode, Doorlock, MemberBackEnd and PoliceBackEnd; then the main window until the
-// operator closes it (headless: until SIGINT or SIGTERM). Shutdown undoes it in reverse:
-// the device's port is closed and every object freed, each global cleared.
+// operator closes it (headless: until SIGINT, SIGTERM or SIGHUP). Shutdown undoes it in
+// reverse: the device's port is closed and every object freed, each global cleared.
+//
+// The headless host prints "Listening on port N" after the start line once the listener
+// has its port (port 0 in Option.ini takes any free one), and a closed standard output
+// never ends it.
 #pragma once
 
 #include <functional>
@@ -28,5 +32,7 @@ struct TInterfaceHostSetup {
 };
 
 // Runs the host with the command line of CommandLine.h and returns the exit code:
-// 0 after a normal run, 1 when start-up or --init-db fails, 2 for a bad command line.
+// 0 after a normal run, 1 when start-up or --init-db fails or the headless listener
+// cannot take its port (so that a service manager starts it again), 2 for a bad command
+// line.
 int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup);

@@ -33,9 +33,11 @@ TSignalPipe::TSignalPipe() {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, &previous_int_);
   ::sigaction(SIGTERM, &action, &previous_term_);
+  ::sigaction(SIGHUP, &action, &previous_hup_);
 }
 
 TSignalPipe::~TSignalPipe() {
+  ::sigaction(SIGHUP, &previous_hup_, nullptr);
   ::sigaction(SIGTERM, &previous_term_, nullptr);
   ::sigaction(SIGINT, &previous_int_, nullptr);
   signal_write_fd = -1;

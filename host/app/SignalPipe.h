@@ -1,6 +1,7 @@
-// Turns SIGINT and SIGTERM into a readable byte on a pipe, so the headless host can wait
-// for them in its event loop and stop as the Exit command would. One instance at a time;
-// the previous handlers come back when it is destroyed.
+// Turns SIGINT, SIGTERM and SIGHUP (the terminal or the session went away) into a readable
+// byte on a pipe, so the headless host can wait for them in its event loop and stop as the
+// Exit command would. One instance at a time; the previous handlers come back when it is
+// destroyed.
 #pragma once
 
 #include <signal.h>
@@ -21,4 +22,5 @@ class TSignalPipe {
   int write_fd_ = -1;
   struct sigaction previous_int_ = {};
   struct sigaction previous_term_ = {};
+  struct sigaction previous_hup_ = {};
 };

@@ -45,7 +45,9 @@ TCheckPasswordForm::TCheckPasswordForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TCheckPasswordForm::btnOKClick() {
-  if (SysOption->PasswordMatches(korvel::Trim(edtPswd->text().toStdString()))) {
+  const std::string entry = korvel::Trim(edtPswd->text().toStdString());
+  if (SysOption->PasswordMatches(entry)) {
+    SysOption->HashPlainPassword(entry);
     accept();
     return;
   }

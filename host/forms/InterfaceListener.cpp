@@ -29,9 +29,13 @@ void TInterfaceListener::StartServer() {
     // A value from Option.ini outside the TCP range must not wrap onto another port.
     if (port < 0 || port > 65535)
       throw std::runtime_error("Invalid port number " + std::to_string(port));
-    TCPServer.Start(static_cast<uint16_t>(port), [this](TConnection& connection) {
-      TCPServerExecute(connection, make_handler_);
-    });
+    // A running accept loop reads the admission: it is replaced only once that loop ended.
+    TCPServer.Stop();
+    admission_ = std::make_unique<TClientAdmission>(SysOption->AllowedClients);
+    TCPServer.Start(
+        static_cast<uint16_t>(port),
+        [this](TConnection& connection) { TCPServerExecute(connection, make_handler_); },
+        [this](const sockaddr_storage& peer) { return admission_->Admit(peer); });
   } catch (const std::exception& error) {
     ShowErrorBox(error);
   }

@@ -2,15 +2,18 @@
 // drive it. Window (main) thread only; SysOption must be set.
 //
 // StartServer takes the mode's port from SysOption, shows the mode's start line, then
-// listens, serving each connection with TCPServerExecute and the handler factory. A port
-// that cannot be taken is reported with ShowErrorBox and the run goes on unserved.
+// listens, serving each connection with TCPServerExecute and the handler factory, to the
+// peers that SysOption's AllowedClients admits (TClientAdmission). A port that cannot be
+// taken is reported with ShowErrorBox and the run goes on unserved.
 // StopServer ends every open connection, joins its worker, then shows the stop line.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "host/ClientAdmission.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageHandler.h"
 #include "host/TcpServer.h"
@@ -36,4 +39,5 @@ class TInterfaceListener {
  private:
   THandlerFactory make_handler_;
   TShowLine show_line_;
+  std::unique_ptr<TClientAdmission> admission_;  // made at start, read by the accept loop
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -193,6 +194,65 @@ TEST_F(IniFileTest, SaveFailureNamesTheFile) {
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir_.Path() + "/folder"));
+}
+
+// UTF-16LE bytes with the byte-order mark, as Windows Notepad saves "Unicode".
+std::string Utf16File(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+TEST_F(IniFileTest, AUtf16FileIsReadAsWindowsReadsItAndStaysUtf16) {
+  WriteFile(
+      Utf16File(u"; \U0001F642 kept\r\n[sysoption]\r\nName = \"\u9152\u5E97\U0001F642\"\r\n"
+                u"DoorlockPortNo=0x22B6\r\n"));
+  IniFile ini(path_);
+  EXPECT_EQ(ini.ReadValue("SysOption", "Name"), "酒店?");
+  EXPECT_EQ(ini.ReadInteger("SysOption", "DoorlockPortNo", 0), 8886);
+  EXPECT_EQ(ini.ReadValue("SysOption", "Missing"), std::nullopt);
+
+  ini.WriteString("SysOption", "Password", "新密码");
+  ini.WriteInteger("SysOption", "DoorlockPortNo", 8886);
+  ini.Save();
+  EXPECT_EQ(ReadBytes(path_),
+            Utf16File(u"; \U0001F642 kept\r\n[sysoption]\r\nName = \"\u9152\u5E97\U0001F642\"\r\n"
+                      u"DoorlockPortNo=8886\r\nPassword=\u65B0\u5BC6\u7801\r\n"));
+}
+
+// Save run under strace: the new file is synced before it is renamed over Option.ini, and
+// the folder after, so a power cut leaves the old file or the new one, never an empty one.
+TEST(IniFileDurabilityTest, SaveSyncsTheNewFileBeforeTheRenameAndTheFolderAfter) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  korvel_test::TempDir dir;
+  const std::string trace = dir.Path() + "/trace";
+  const std::string command =
+      // LeakSanitizer cannot run under a tracer.
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "
+      "strace -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2 -o " +
+      trace + " " + std::filesystem::read_symlink("/proc/self/exe").string() +
+      " --gtest_filter=IniFileTest.SaveCreatesAMissingFile >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  std::ifstream calls(trace);
+  std::string call, new_fd = "none", dir_fd = "none";
+  int synced_new = -1, renamed = -1, synced_folder = -1;
+  auto result = [](const std::string& line) { return line.substr(line.rfind("= ") + 2); };
+  for (int i = 0; std::getline(calls, call); ++i) {
+    if (call.find("openat(") != std::string::npos && call.find("Option.ini.new\"") != call.npos)
+      new_fd = result(call);
+    if (renamed >= 0 && call.find("O_DIRECTORY") != std::string::npos) dir_fd = result(call);
+    if (renamed < 0 && call.find("fsync(" + new_fd + ")") != std::string::npos) synced_new = i;
+    if (call.find("rename") != std::string::npos && call.find("Option.ini.new\"") != call.npos)
+      renamed = i;
+    if (renamed >= 0 && call.find("fsync(" + dir_fd + ")") != std::string::npos) synced_folder = i;
+  }
+  EXPECT_GE(synced_new, 0) << ReadBytes(trace);
+  EXPECT_GT(renamed, synced_new) << ReadBytes(trace);
+  EXPECT_GT(synced_folder, renamed) << ReadBytes(trace);
 }
 
 }  // namespace

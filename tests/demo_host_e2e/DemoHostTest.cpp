@@ -1,5 +1,6 @@
 // The demonstration host run as a user runs it: KorvelDemoHost --headless in a folder of
-// its own with an Option.ini on free ports, and pmsclient playing the PMS.
+// its own with an Option.ini on port 0 (a free port the host picks), and pmsclient playing
+// the PMS.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -17,7 +18,6 @@ namespace {
 
 using korvel::Utf8ToGbk;
 using korvel_test::ChildProcess;
-using korvel_test::FreePort;
 
 struct ClientResult {
   int exit_code;
@@ -26,26 +26,25 @@ struct ClientResult {
 
 class DemoHostTest : public ::testing::Test {
  protected:
-  // Starts the host in `mode` with [SysOption] on free ports and `extra` appended to
-  // Option.ini (written in GBK, as the host reads it), and waits for its start line.
+  // Starts the host in `mode` with [SysOption] on port 0 and `extra` appended to
+  // Option.ini (written in GBK, as the host reads it), waits for its start line and
+  // takes the port it reports.
   void Start(const std::string& mode, const std::string& start_line,
              const std::string& extra = "") {
-    police_port_ = FreePort();
-    member_port_ = FreePort();
     std::ofstream(dir_.Path() + "/Option.ini", std::ios::binary)
-        << Utf8ToGbk("[SysOption]\r\nPolicePortNo=" + std::to_string(police_port_) +
-                     "\r\nMemberPortNo=" + std::to_string(member_port_) + "\r\n" + extra);
+        << Utf8ToGbk("[SysOption]\r\nPolicePortNo=0\r\nMemberPortNo=0\r\n" + extra);
     host_ = std::make_unique<ChildProcess>(
         DEMO_HOST, std::vector<std::string>{"--mode", mode, "--headless", "--dir", dir_.Path()},
         dir_.Path());
     ASSERT_EQ(host_->OutLine(), start_line) << host_->RestOfErr();
+    port_ = korvel_test::ListeningPort(host_->OutLine());
   }
 
-  // Sends `request` with pmsclient to `port`.
-  ClientResult Send(uint16_t port, const std::string& request) {
+  // Sends `request` with pmsclient to the host.
+  ClientResult Send(const std::string& request) {
     const std::string file = dir_.Path() + "/request.xml";
     std::ofstream(file, std::ios::binary) << request;
-    ChildProcess client(PMSCLIENT, {"--port", std::to_string(port), file}, dir_.Path());
+    ChildProcess client(PMSCLIENT, {"--port", std::to_string(port_), file}, dir_.Path());
     const std::string output = client.RestOfOut();
     return {client.Wait(), output};
   }
@@ -62,7 +61,7 @@ class DemoHostTest : public ::testing::Test {
   }
 
   korvel_test::TempDir dir_;
-  uint16_t police_port_ = 0, member_port_ = 0;
+  uint16_t port_ = 0;
   std::unique_ptr<ChildProcess> host_;
 };
 
@@ -76,7 +75,7 @@ TEST_F(DemoHostTest, PoliceModeAnswersWithTheGuestOfOptionIni) {
       "<CountryCode></CountryCode><ProvinceCode></ProvinceCode><Address>a<b&c</Address>"
       "<Birthday></Birthday></Guest></PoliceResponse>";
 
-  const ClientResult result = Send(police_port_, "not even XML");
+  const ClientResult result = Send("not even XML");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, reply + "\n");
   EXPECT_NE(StopAndReadLog().find(Utf8ToGbk("返回结果: \r\n" + reply + "\r\n")), std::string::npos);
@@ -84,7 +83,7 @@ TEST_F(DemoHostTest, PoliceModeAnswersWithTheGuestOfOptionIni) {
 
 TEST_F(DemoHostTest, PoliceModeWithoutDemoGuestAnswersEmpty) {
   Start("2", "公安接口监听服务器已经启动...");
-  const ClientResult result = Send(police_port_, "<Query/>");
+  const ClientResult result = Send("<Query/>");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, "<PoliceResponse></PoliceResponse>\n");
   StopAndReadLog();
@@ -97,7 +96,7 @@ TEST_F(DemoHostTest, MemberModeWritesAndReadsBackACardPerChannel) {
       "<A>李四&amp;</A><B>2030-12-31</B><C>100</C></Request>";
   const std::string read = "<Request type=\"ReadMemberCard\"><RequestID/><ReadFlag>1</ReadFlag>";
 
-  ClientResult result = Send(member_port_, write);
+  ClientResult result = Send(write);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(
       result.output,
@@ -105,7 +104,7 @@ TEST_F(DemoHostTest, MemberModeWritesAndReadsBackACardPerChannel) {
       "<ResultMessage>写卡成功</ResultMessage><CardNo>M-0815</CardNo><ExpireDate></ExpireDate>"
       "<GuestName></GuestName><Score></Score><Password></Password></DoorResponse>\n");
 
-  result = Send(member_port_, read + "</Request>");
+  result = Send(read + "</Request>");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output,
             "<DoorResponse><RequestID></RequestID><ResultCode>200</ResultCode>"
@@ -113,12 +112,12 @@ TEST_F(DemoHostTest, MemberModeWritesAndReadsBackACardPerChannel) {
             "<ExpireDate>2030-12-31</ExpireDate><GuestName>李四&</GuestName><Score>100</Score>"
             "<Password>123456</Password></DoorResponse>\n");
 
-  result = Send(member_port_, read + "<Channel>11</Channel></Request>");
+  result = Send(read + "<Channel>11</Channel></Request>");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_NE(result.output.find("<ResultCode>500</ResultCode><ResultMessage>读卡失败"),
             std::string::npos);
 
-  result = Send(member_port_, "<Request type=\"readmembercard\"><I/><F>1</F></Request>");
+  result = Send("<Request type=\"readmembercard\"><I/><F>1</F></Request>");
   EXPECT_EQ(result.exit_code, 3);
   EXPECT_EQ(result.output, "");
 

@@ -62,8 +62,7 @@ class DoorlockE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::ofstream(Path("Option.ini"), std::ios::binary)
-        << "[SysOption]\r\nDoorlockPortNo=" << port_
-        << "\r\n[DoorlockOption]\r\nSaveDoorlockRecord=1\r\n"
+        << "[SysOption]\r\nDoorlockPortNo=0\r\n[DoorlockOption]\r\nSaveDoorlockRecord=1\r\n"
            "[DoorLockOptions]\r\nCommPort=COM1\r\nHotelFlag=12ab34\r\n";
     std::ofstream(Path("card.hex")) << kBlankCard << "\n";
     ChildProcess init(KORVEL_DOORLOCK_PROGRAM, {"--dir", dir_.Path(), "--init-db"}, dir_.Path());
@@ -78,13 +77,13 @@ class DoorlockE2eTest : public ::testing::Test {
         "--link", Path("COM1"), "--card", Path("card.hex"), "--journal", Path("journal")});
   }
 
-  // Returns once the server accepts connections.
+  // Returns once the server accepts connections, on the port it reported.
   void StartServer() {
     server_ = std::make_unique<ChildProcess>(
         KORVEL_DOORLOCK_PROGRAM, std::vector<std::string>{"--headless", "--dir", dir_.Path()},
         dir_.Path());
     ASSERT_EQ(server_->OutLine(), "门锁接口监听服务器已经启动...");
-    WaitUntilListening(port_);
+    port_ = ListeningPort(server_->OutLine());
   }
 
   // Stops the server as SIGTERM does and returns what it wrote on standard error.
@@ -137,7 +136,7 @@ class DoorlockE2eTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  const uint16_t port_ = FreePort();
+  uint16_t port_ = 0;
   std::unique_ptr<EncoderSimProcess> encoder_;
   std::unique_ptr<ChildProcess> server_;
 };

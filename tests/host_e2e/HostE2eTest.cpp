@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <asio.hpp>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,25 +27,9 @@ class Program : public ChildProcess {
       : ChildProcess(KORVEL_DOORLOCK_PROGRAM, args, dir) {}
 };
 
-bool PortIsFree(uint16_t port) {
-  asio::io_context io;
-  asio::ip::tcp::acceptor probe(io);
-  asio::error_code ec;
-  probe.open(asio::ip::tcp::v4(), ec);
-  probe.set_option(asio::socket_base::reuse_address(true), ec);
-  probe.bind({asio::ip::tcp::v4(), port}, ec);
-  return !ec;
-}
-
-void WriteOptions(const std::string& dir, uint16_t port) {
-  std::ofstream(dir + "/Option.ini") << "[SysOption]\r\nDoorlockPortNo=" << port << "\r\n";
-}
-
-// The start line comes just before the port is taken: waits until it accepts, then
-// exchanges one request.
-std::string ExchangeOnceListening(uint16_t port, const std::string& request) {
-  WaitUntilListening(port);
-  return Exchange(port, request);
+// Option.ini with the door-lock listener on a port the server picks.
+void WriteOptions(const std::string& dir) {
+  std::ofstream(dir + "/Option.ini") << "[SysOption]\r\nDoorlockPortNo=0\r\n";
 }
 
 bool StartsWith(const std::string& text, const std::string& head) {
@@ -54,13 +37,13 @@ bool StartsWith(const std::string& text, const std::string& head) {
 }
 
 TEST(HostE2eTest, HeadlessServesUntilASignalStopsIt) {
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     TempDir dir;
-    const uint16_t port = FreePort();
-    WriteOptions(dir.Path(), port);
+    WriteOptions(dir.Path());
     Program host({"--headless", "--dir", dir.Path()}, dir.Path());
     ASSERT_EQ(host.OutLine(), kStartLine);
-    EXPECT_TRUE(StartsWith(ExchangeOnceListening(port, kReadCard), "<DoorResponse>"));
+    const uint16_t port = ListeningPort(host.OutLine());
+    EXPECT_TRUE(StartsWith(Exchange(port, kReadCard), "<DoorResponse>"));
     host.Signal(signal);
     EXPECT_EQ(host.Wait(), 0) << signal;
     EXPECT_EQ(host.RestOfOut(), kStopLine + "\n");
@@ -73,30 +56,21 @@ TEST(HostE2eTest, HeadlessServesUntilASignalStopsIt) {
 
 TEST(HostE2eTest, WithoutOptionIniTheDefaultsServeAndNoFileIsLeft) {
   TempDir dir;
-  const bool default_port_free = PortIsFree(8886);
   Program host({"--headless", "--dir", dir.Path()}, dir.Path());
   ASSERT_EQ(host.OutLine(), kStartLine);
-  if (default_port_free)
-    EXPECT_TRUE(StartsWith(ExchangeOnceListening(8886, kReadCard), "<DoorResponse>"));
-  host.Signal(SIGTERM);
-  EXPECT_EQ(host.Wait(), 0);
+  // Another program (or test) may hold the default port: the server then says so and
+  // ends with a failure.
+  const std::string second_line = host.OutLine();
+  if (second_line.empty()) {
+    EXPECT_EQ(host.Wait(), 1);
+    EXPECT_NE(host.RestOfErr().find("already in use"), std::string::npos);
+  } else {
+    EXPECT_EQ(ListeningPort(second_line), 8886);
+    EXPECT_TRUE(StartsWith(Exchange(8886, kReadCard), "<DoorResponse>"));
+    host.Signal(SIGTERM);
+    EXPECT_EQ(host.Wait(), 0);
+  }
   EXPECT_FALSE(fs::exists(dir.Path() + "/Option.ini"));
-}
-
-TEST(HostE2eTest, TakenPortIsReportedOnStandardErrorAndTheRunGoesOn) {
-  TempDir dir;
-  asio::io_context io;
-  asio::ip::tcp::acceptor taken(io, {asio::ip::tcp::v4(), 0});
-  WriteOptions(dir.Path(), taken.local_endpoint().port());
-  Program host({"--headless", "--dir", dir.Path()}, dir.Path());
-  ASSERT_EQ(host.OutLine(), kStartLine);
-  std::string line;
-  do line = host.ErrLine();
-  while (!line.empty() && !StartsWith(line, "澜桥Vexa门锁接口"));
-  EXPECT_EQ(line, "澜桥Vexa门锁接口: Could not bind socket. Address and port are already in use.");
-  host.Signal(SIGTERM);
-  EXPECT_EQ(host.Wait(), 0);
-  EXPECT_EQ(host.RestOfOut(), kStopLine + "\n");
 }
 
 TEST(HostE2eTest, InitDbCreatesTheDatabaseOnlyWhenAbsent) {

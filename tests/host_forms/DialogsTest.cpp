@@ -49,6 +49,28 @@ TEST_F(DialogsTest, PromptAcceptsTheTrimmedEntryOnEnterAndMasksIt) {
   EXPECT_TRUE(messages_.All().empty());
 }
 
+TEST_F(DialogsTest, APlainStoredPasswordIsReplacedByItsHashAtTheFirstCorrectEntry) {
+  UseOptions("[SysOption]\r\nPassword=secret\r\nDoorlockPortNo=1234\r\n");
+  const std::string plain = ReadBytes(OptionFile());
+  driver_.Then<TCheckPasswordForm>([&](TCheckPasswordForm* form) {
+    form->edtPswd->setText("Secret");
+    QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    EXPECT_EQ(ReadBytes(OptionFile()), plain);
+    form->edtPswd->setText(" secret ");
+    QTest::mouseClick(form->btnOK, Qt::LeftButton);
+  });
+  EXPECT_TRUE(CheckAdminPassword());
+
+  const std::string ini = ReadBytes(OptionFile());
+  EXPECT_EQ(ini.find("secret"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Password=$argon2id$"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DoorlockPortNo=1234"), std::string::npos) << ini;
+  TSysOption reloaded(OptionFile());
+  reloaded.Load();
+  EXPECT_TRUE(reloaded.PasswordMatches("secret"));
+  EXPECT_FALSE(reloaded.PasswordMatches("Secret"));
+}
+
 TEST_F(DialogsTest, WrongEntryIsRefusedAndThePromptStaysForAnotherTry) {
   UseOptions("[SysOption]\r\nPassword=secret\r\n");
   driver_.Then<TCheckPasswordForm>([this](TCheckPasswordForm* form) {

@@ -21,8 +21,7 @@ struct AnsweredCard {
 
 TEST(CrashTest, EveryAnsweredCardKeepsItsRecordAfterKillNine) {
   TempDir dir;
-  const uint16_t port = FreePort();
-  WriteOptions(dir.Path(), port, /*save_records=*/true);
+  WriteOptions(dir.Path(), /*save_records=*/true);
   InitDatabase(dir.Path());
   EncoderSimProcess encoder(EncoderOn(dir.Path()));
 
@@ -30,7 +29,8 @@ TEST(CrashTest, EveryAnsweredCardKeepsItsRecordAfterKillNine) {
   std::vector<AnsweredCard> answered;
   std::atomic<int> answered_count{0};
   {
-    ServerProcess server(dir.Path(), port);
+    ServerProcess server(dir.Path());
+    const uint16_t port = server.Port();
     // Each client issues cards for rooms of its own floor until the server is gone.
     std::vector<std::thread> clients;
     for (int floor = 1; floor <= 4; ++floor) {
@@ -51,8 +51,8 @@ TEST(CrashTest, EveryAnsweredCardKeepsItsRecordAfterKillNine) {
   }
 
   // The restarted server opens the file the killed one left and records into it.
-  ServerProcess restarted(dir.Path(), port);
-  const PmsReply after = Ask(port, IssueCard(9, 1));
+  ServerProcess restarted(dir.Path());
+  const PmsReply after = Ask(restarted.Port(), IssueCard(9, 1));
   ASSERT_EQ(after.Code(), "200") << after.text;
   answered.push_back({RoomNo(9, 1), after.Field("CardNo")});
   EXPECT_EQ(restarted.Terminate(), 0);

@@ -161,13 +161,13 @@ void CheckFault(const DatabaseFault& fault) {
   SCOPED_TRACE(fault.name);
   TempDir dir;
   const std::string database = dir.Path() + "/Client.mdb";
-  const uint16_t port = FreePort();
-  WriteOptions(dir.Path(), port, /*save_records=*/true);
+  WriteOptions(dir.Path(), /*save_records=*/true);
   InitDatabase(dir.Path());
   EncoderSimProcess encoder(EncoderOn(dir.Path()));
   std::shared_ptr<void> holder;
   if (fault.before_start) holder = fault.make(database);
-  ServerProcess server(dir.Path(), port);
+  ServerProcess server(dir.Path());
+  const uint16_t port = server.Port();
   if (!fault.before_start) {
     EXPECT_EQ(Ask(port, IssueCard(1, 1)).Code(), "200");
     holder = fault.make(database);
@@ -236,14 +236,14 @@ TEST(DatabaseFaultTest, CardRecordsRefusedOnAFullDiskAreWrittenInOrderOnceSpaceI
   if (!disk.Failure().empty())
     GTEST_SKIP() << "cannot mount a small file system: " << disk.Failure();
   const std::string database = dir.Path() + "/Client.mdb";
-  const uint16_t port = FreePort();
-  WriteOptions(dir.Path(), port, /*save_records=*/true);
+  WriteOptions(dir.Path(), /*save_records=*/true);
   InitDatabase(dir.Path());
   // The card file lies outside, so the encoder goes on writing cards on a full disk.
   std::vector<std::string> encoder_arguments = EncoderOn(outside.Path());
   encoder_arguments[1] = dir.Path() + "/COM1";
   EncoderSimProcess encoder(encoder_arguments);
-  ServerProcess server(dir.Path(), port);
+  ServerProcess server(dir.Path());
+  const uint16_t port = server.Port();
   EXPECT_EQ(Ask(port, IssueCard(1, 1)).Code(), "200");
 
   CardRecords records(database);
@@ -267,13 +267,13 @@ TEST(DatabaseFaultTest, CardRecordsRefusedOnAFullDiskAreWrittenInOrderOnceSpaceI
 TEST(DatabaseFaultTest, LockedStoreLetsTheNewStartWinAndAStopSaysWhatIsLost) {
   TempDir dir;
   const std::string database = dir.Path() + "/Client.mdb";
-  const uint16_t port = FreePort();
-  WriteOptions(dir.Path(), port, /*save_records=*/true);
+  WriteOptions(dir.Path(), /*save_records=*/true);
   std::ofstream(dir.Path() + "/Option.ini", std::ios::app) << "UseNativeDoorlockDb=1\r\n";
   InitDatabase(dir.Path());
   CardRecords(database).Execute("insert into T_Room values('111', '2020-01-01 10:00:00.000')");
   EncoderSimProcess encoder(EncoderOn(dir.Path()));
-  ServerProcess server(dir.Path(), port);
+  ServerProcess server(dir.Path());
+  const uint16_t port = server.Port();
 
   const ExclusiveHolder holder(database);
   const PmsReply first = Ask(port, IssueCard(1, 1));

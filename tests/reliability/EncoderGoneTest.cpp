@@ -28,11 +28,11 @@ TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
   for (const Fault fault : {Fault::kGone, Fault::kFrozen}) {
     SCOPED_TRACE(fault == Fault::kGone ? "encoder gone" : "encoder frozen");
     TempDir dir;
-    const uint16_t port = FreePort();
-    WriteOptions(dir.Path(), port, /*save_records=*/true);
+    WriteOptions(dir.Path(), /*save_records=*/true);
     InitDatabase(dir.Path());
     auto encoder = std::make_unique<EncoderSimProcess>(EncoderOn(dir.Path()));
-    auto server = std::make_unique<ServerProcess>(dir.Path(), port);
+    auto server = std::make_unique<ServerProcess>(dir.Path());
+    const uint16_t port = server->Port();
     const size_t idle_threads = server->SteadyThreads();
 
     std::atomic<bool> faulted{false};
@@ -69,7 +69,7 @@ TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
       encoder = std::make_unique<EncoderSimProcess>(EncoderOn(dir.Path()));  // a new line
     else
       encoder->Resume();
-    const PmsReply back = Ask(port, IssueCard(9, 1), kReplyLimit);
+    const PmsReply back = Ask(server->Port(), IssueCard(9, 1), kReplyLimit);
     EXPECT_EQ(back.Code(), "200") << back.text;
     EXPECT_EQ(server->Terminate(), 0);
     const std::string log = korvel::GbkToUtf8(LogEntries(dir.Path()));
@@ -85,12 +85,12 @@ TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
 // A write whose card takes longer over RF than a read may is still answered as written.
 TEST(EncoderGoneTest, SlowCardWriteIsAnsweredAsWritten) {
   TempDir dir;
-  const uint16_t port = FreePort();
-  WriteOptions(dir.Path(), port, /*save_records=*/false);
+  WriteOptions(dir.Path(), /*save_records=*/false);
   std::vector<std::string> arguments = EncoderOn(dir.Path());
   arguments.insert(arguments.end(), {"--rf-ms", "1500"});
   EncoderSimProcess encoder(arguments);
-  ServerProcess server(dir.Path(), port);
+  ServerProcess server(dir.Path());
+  const uint16_t port = server.Port();
   const PmsReply issued = Ask(port, IssueCard(1, 1));
   EXPECT_EQ(issued.Code(), "200") << issued.text;
   EXPECT_EQ(server.Terminate(), 0);

@@ -83,13 +83,11 @@ std::vector<RawClient> Connect(uint16_t port, int count, const std::string& firs
 
 // A server with an encoder in a fresh folder.
 struct Site {
-  Site() { InitDatabase(dir.Path()); }
+  Site() {
+    WriteOptions(dir.Path(), /*save_records=*/true);
+    InitDatabase(dir.Path());
+  }
   TempDir dir;
-  uint16_t port = [this] {
-    const uint16_t free_port = FreePort();
-    WriteOptions(dir.Path(), free_port, /*save_records=*/true);
-    return free_port;
-  }();
   EncoderSimProcess encoder{EncoderOn(dir.Path())};
 };
 
@@ -111,20 +109,21 @@ void RaiseOwnDescriptorLimit() {
 
 TEST(HostileClientTest, HostileConnectionsNeitherStopOthersNorLeaveThreadsBehind) {
   Site site;
-  ServerProcess server(site.dir.Path(), site.port);
+  ServerProcess server(site.dir.Path());
+  const uint16_t port = server.Port();
   const size_t idle_threads = server.SteadyThreads();
 
-  std::vector<RawClient> silent = Connect(site.port, 150);
-  std::vector<RawClient> half = Connect(site.port, 150, "<DoorRequest type=\"IssueCard\"><Reque");
+  std::vector<RawClient> silent = Connect(port, 150);
+  std::vector<RawClient> half = Connect(port, 150, "<DoorRequest type=\"IssueCard\"><Reque");
   std::thread hostile([&] {
     for (int i = 0; i < 50; ++i) {
-      RawClient oversized(site.port);
+      RawClient oversized(port);
       oversized.Send(std::string(16385, 'a'));
       std::string received;
       EXPECT_TRUE(oversized.WaitForClose(received, 30s));
       EXPECT_EQ(received, "");
-      RawClient(site.port).Send("<DoorRequest type=\"ReadCard\"");
-      RawClient reset(site.port);
+      RawClient(port).Send("<DoorRequest type=\"ReadCard\"");
+      RawClient reset(port);
       reset.Send(kReadCard + '\0');
       reset.Reset();
     }
@@ -133,7 +132,7 @@ TEST(HostileClientTest, HostileConnectionsNeitherStopOthersNorLeaveThreadsBehind
   for (int floor = 1; floor <= 3; ++floor) {
     polite.emplace_back([&, floor] {
       for (int room = 1; room <= 10; ++room) {
-        const PmsReply reply = Ask(site.port, IssueCard(floor, room));
+        const PmsReply reply = Ask(port, IssueCard(floor, room));
         EXPECT_EQ(reply.Code(), "200") << reply.text;
       }
     });
@@ -147,7 +146,7 @@ TEST(HostileClientTest, HostileConnectionsNeitherStopOthersNorLeaveThreadsBehind
   half.clear();
   EXPECT_TRUE(WaitUntil([&] { return server.Threads() <= idle_threads; }))
       << server.Threads() << " threads, " << idle_threads << " when idle";
-  EXPECT_EQ(Ask(site.port, kReadCard).Code(), "200");
+  EXPECT_EQ(Ask(port, kReadCard).Code(), "200");
   EXPECT_EQ(server.Terminate(), 0);
 }
 
@@ -166,8 +165,14 @@ TEST(HostileClientTest, ServerShortOfResourcesRefusesOrQueuesAndDoesNotSpin) {
   };
   for (const Shortage& shortage : shortages) {
     SCOPED_TRACE(shortage.name);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer maps memory of its own as the server runs; how much varies, so under
+    // a cap of the address space in use plus 16 MB the sanitizer, not the server, may fail.
+    if (shortage.memory_for_a_few_threads) continue;
+#endif
     Site site;
-    ServerProcess server(site.dir.Path(), site.port, shortage.limits);
+    ServerProcess server(site.dir.Path(), shortage.limits);
+    const uint16_t port = server.Port();
     const size_t idle_threads = server.SteadyThreads();
     if (shortage.memory_for_a_few_threads) {
       std::ifstream status("/proc/" + std::to_string(server.Pid()) + "/status");
@@ -179,7 +184,7 @@ TEST(HostileClientTest, ServerShortOfResourcesRefusesOrQueuesAndDoesNotSpin) {
       ASSERT_EQ(::prlimit(server.Pid(), RLIMIT_AS, &limit, nullptr), 0);
     }
 
-    std::vector<RawClient> idle = Connect(site.port, shortage.connections);
+    std::vector<RawClient> idle = Connect(port, shortage.connections);
     server.SteadyThreads();
     EXPECT_LT(CpuSecondsOverTwoSeconds(server), 0.25);
     ASSERT_TRUE(server.Running()) << server.StandardError();
@@ -192,9 +197,9 @@ TEST(HostileClientTest, ServerShortOfResourcesRefusesOrQueuesAndDoesNotSpin) {
 
     idle.clear();
     EXPECT_TRUE(WaitUntil([&] { return server.Threads() <= idle_threads; }));
-    const PmsReply reply = Ask(site.port, IssueCard(1, 1));
+    const PmsReply reply = Ask(port, IssueCard(1, 1));
     EXPECT_EQ(reply.Code(), "200") << reply.text;
-    EXPECT_EQ(server.Terminate(), 0);
+    EXPECT_EQ(server.Terminate(), 0) << server.StandardError();
   }
 }
 
@@ -204,11 +209,12 @@ TEST(HostileClientTest, AThousandIdleConnectionsFitUnderTheHardDescriptorLimit) 
   ::getrlimit(RLIMIT_NOFILE, &own);
   if (own.rlim_max < 4096) GTEST_SKIP() << "the hard descriptor limit is below 4096";
   Site site;
-  ServerProcess server(site.dir.Path(), site.port, {{RLIMIT_NOFILE, 256, 4096}});
+  ServerProcess server(site.dir.Path(), {{RLIMIT_NOFILE, 256, 4096}});
+  const uint16_t port = server.Port();
   const size_t idle_threads = server.SteadyThreads();
 
-  std::vector<RawClient> idle = Connect(site.port, 1000);
-  const PmsReply reply = Ask(site.port, IssueCard(1, 1));
+  std::vector<RawClient> idle = Connect(port, 1000);
+  const PmsReply reply = Ask(port, IssueCard(1, 1));
   EXPECT_EQ(reply.Code(), "200") << reply.text;
   EXPECT_TRUE(WaitUntil([&] { return server.Threads() >= idle_threads + 1000; }));
   // Stopping ends every waiting worker first.

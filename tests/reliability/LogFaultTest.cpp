@@ -26,13 +26,13 @@ TEST(LogFaultTest, RequestsAreServedWhenTheLogCannotBeWritten) {
   for (const auto& [name, make_fault] : faults) {
     SCOPED_TRACE(name);
     TempDir dir;
-    const uint16_t port = FreePort();
-    WriteOptions(dir.Path(), port, /*save_records=*/true);
+    WriteOptions(dir.Path(), /*save_records=*/true);
     InitDatabase(dir.Path());
     const TDateTime now = korvel::Now();
     for (const TDateTime day : {now, now + 1}) make_fault(LogFileNameFor(dir.Path(), day));
     EncoderSimProcess encoder(EncoderOn(dir.Path()));
-    ServerProcess server(dir.Path(), port);
+    ServerProcess server(dir.Path());
+    const uint16_t port = server.Port();
 
     EXPECT_EQ(Ask(port, IssueCard(1, 1)).Code(), "200");
     EXPECT_EQ(Ask(port, "<DoorRequest type=\"ReadCard\"/>").Code(), "200");

@@ -42,11 +42,12 @@ inline bool WaitUntil(const std::function<bool()>& condition,
   }
 }
 
-// Option.ini for door-lock mode on `port`; the encoder port stays COM1.
-inline void WriteOptions(const std::string& dir, uint16_t port, bool save_records) {
+// Option.ini for door-lock mode on a port the server picks (0: any free one); the encoder
+// port stays COM1.
+inline void WriteOptions(const std::string& dir, bool save_records) {
   std::ofstream(dir + "/Option.ini")
-      << "[SysOption]\r\nDoorlockPortNo=" << port
-      << "\r\n[DoorlockOption]\r\nSaveDoorlockRecord=" << (save_records ? 1 : 0) << "\r\n";
+      << "[SysOption]\r\nDoorlockPortNo=0\r\n[DoorlockOption]\r\nSaveDoorlockRecord="
+      << (save_records ? 1 : 0) << "\r\n";
 }
 
 // The simulator arguments for an encoder on `dir`'s COM1 with a blank card on it.
@@ -65,24 +66,36 @@ struct ResourceLimit {
 
 class ServerProcess {
  public:
-  // Starts the server on `dir` and returns once it accepts on `port`. Throws when it
-  // does not listen within 30 s.
-  ServerProcess(const std::string& dir, uint16_t port,
-                const std::vector<ResourceLimit>& limits = {})
+  // Starts the server on `dir` and returns once it listens, on the port it reported
+  // (Port()). Option.ini names port 0 (WriteOptions), so the port is the server's own.
+  // Throws when it does not listen within 30 s.
+  explicit ServerProcess(const std::string& dir, const std::vector<ResourceLimit>& limits = {})
       : dir_(dir) {
+    const size_t output_before = StandardOutput().size();
     pid_ = Spawn({"--headless", "--dir", dir}, dir, limits);
-    try {
-      WaitUntilListening(port);
-    } catch (const std::exception& error) {
+    std::string line;
+    const bool listening = WaitUntil([&] {
+      const std::string output = StandardOutput().substr(output_before);
+      for (size_t begin = 0, end; (end = output.find('\n', begin)) != std::string::npos;
+           begin = end + 1) {
+        line = output.substr(begin, end - begin);
+        if (line.rfind(kListeningLinePrefix, 0) == 0) return true;
+      }
+      return !Running();
+    });
+    if (!listening || !Running()) {
       Kill();
-      throw std::runtime_error(error.what() + std::string(": ") + StandardError());
+      throw std::runtime_error("the server did not listen: " + StandardError());
     }
+    port_ = ListeningPort(line);
   }
   ~ServerProcess() { Kill(); }
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   pid_t Pid() const { return pid_; }
+  // The port the server listens on.
+  uint16_t Port() const { return port_; }
 
   // True while the process has not ended.
   bool Running() {
@@ -147,6 +160,7 @@ class ServerProcess {
     return utime + stime;
   }
 
+  std::string StandardOutput() const { return ReadBytes(dir_ + "/stdout.txt"); }
   std::string StandardError() const { return ReadBytes(dir_ + "/stderr.txt"); }
 
   // Starts the program with `arguments` on `dir` under `limits`, with its output in
@@ -183,6 +197,7 @@ class ServerProcess {
  private:
   std::string dir_;
   pid_t pid_ = -1;
+  uint16_t port_ = 0;
   int exit_status_ = -1;
 };
 

@@ -67,7 +67,7 @@ class ChildProcess {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    ::close(out_);
+    if (out_ >= 0) ::close(out_);
     ::close(err_);
   }
   ChildProcess(const ChildProcess&) = delete;
@@ -80,6 +80,10 @@ class ChildProcess {
   // Everything still to come on standard output or error, up to its end.
   std::string RestOfOut() { return ReadRest(out_, out_buffer_); }
   std::string RestOfErr() { return ReadRest(err_, err_buffer_); }
+
+  // Stops reading standard output, as a closed terminal or an ended reader would: the
+  // program's later writes there fail.
+  void CloseOut() { ::close(std::exchange(out_, -1)); }
 
   void Signal(int signal) {
     if (pid_ > 0) ::kill(pid_, signal);  // never -1: that reaches every process we may signal

@@ -1,18 +1,17 @@
 // Test support for request handlers: a daily log in a fresh temporary folder installed
-// as LogFile, and a real listener on a free loopback port with a client that talks to
-// it as the PMS does. Header-only; each test target includes what it needs.
+// as LogFile, a real listener on a free loopback port with a client that talks to it as
+// the PMS does, and the port a headless server reports. Header-only; each test target
+// includes what it needs.
 #pragma once
 
 #include <stdlib.h>
 
 #include <asio.hpp>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "host/LogFileUnit.h"
 #include "host/MessageHandler.h"
@@ -104,30 +103,18 @@ inline std::string Exchange(uint16_t port, const std::string& request) {
   return received;
 }
 
-// A TCP port that was free a moment ago, for a program that takes its port from a file.
-inline uint16_t FreePort() {
-  asio::io_context io;
-  asio::ip::tcp::acceptor probe(io, {asio::ip::tcp::v4(), 0});
-  return probe.local_endpoint().port();
-}
+// The line the headless server prints after its start line once it listens.
+inline const char kListeningLinePrefix[] = "Listening on port ";
 
-// Returns once 127.0.0.1:`port` accepts a connection, which it closes without sending
-// anything. Throws when nothing listens there within `limit` (a program that never
-// started, not a slow one).
-inline void WaitUntilListening(uint16_t port,
-                               std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    asio::io_context io;
-    asio::ip::tcp::socket socket(io);
-    asio::error_code ec;
-    socket.connect({asio::ip::make_address_v4("127.0.0.1"), port}, ec);
-    if (!ec) return;
-    if (ec != asio::error::connection_refused || std::chrono::steady_clock::now() > deadline) {
-      throw std::runtime_error("nothing listens on port " + std::to_string(port));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+// The port named by the headless server's line "Listening on port N"; throws when `line`
+// is not that line. Servers started on port 0 take a port of their own, so a test that
+// reads it reaches its own server only.
+inline uint16_t ListeningPort(const std::string& line) {
+  const std::string prefix = kListeningLinePrefix;
+  if (line.rfind(prefix, 0) != 0) throw std::runtime_error("not a listening line: " + line);
+  const int port = std::stoi(line.substr(prefix.size()));
+  if (port <= 0 || port > 65535) throw std::runtime_error("bad port in: " + line);
+  return static_cast<uint16_t>(port);
 }
 
 // A listener on a free port that serves every connection as the server does, with a

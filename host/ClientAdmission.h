@@ -1,0 +1,40 @@
+// Which hosts may reach the listener: the addresses and networks of [SysOption]
+// AllowedClients, separated by commas, as "127.0.0.1, 10.0.0.0/8, ::1" (an address alone
+// stands for itself only).
+//
+// An empty list admits every address. An entry that is neither an address nor a network
+// is logged and left out; a list that had entries but keeps none admits no one, so a typing
+// error never opens the port to everyone. A refused address is logged the first time it
+// is refused, not at every connection.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+class TClientAdmission {
+ public:
+  // Parses `allowed_clients` and logs, through WriteLog, what it admits and every entry it
+  // cannot read.
+  explicit TClientAdmission(const std::string& allowed_clients);
+
+  // True when `peer`, the address of a connection just accepted, may send requests. Called
+  // by the accept loop only.
+  bool Admit(const sockaddr_storage& peer);
+
+ private:
+  struct Network {
+    int family;                           // AF_INET or AF_INET6
+    std::array<unsigned char, 16> bytes;  // the address, 4 or 16 bytes in network order
+    int prefix_bits;
+  };
+
+  bool Contains(const Network& network, int family, const unsigned char* bytes) const;
+
+  bool everyone_ = false;
+  std::vector<Network> networks_;
+  std::set<std::string> refused_logged_;
+};

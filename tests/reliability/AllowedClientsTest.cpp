@@ -1,0 +1,95 @@
+// [SysOption] AllowedClients on real loopback: 127.0.0.1 and 127.0.0.2 are two hosts to
+// the server (Linux routes all of 127/8 to the loopback device, and a client may bind any
+// of them as its source).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "ServerProcess.h"
+#include "common/UniqueFd.h"
+
+namespace korvel_test {
+namespace {
+
+// Connects from `source` to 127.0.0.1:`port`, sends `bytes`, and returns what came back
+// until the server closed the connection; nullopt when it kept it open for 10 s.
+std::optional<std::string> ExchangeFrom(const char* source, uint16_t port,
+                                        const std::string& bytes) {
+  korvel::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &from.sin_addr);
+  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  to.sin_port = htons(port);
+  if (::bind(fd.fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd.fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+    throw std::runtime_error(std::string("cannot connect from ") + source);
+  ::send(fd.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  std::string received;
+  for (;;) {
+    pollfd in{fd.fd(), POLLIN, 0};
+    if (::poll(&in, 1, 10000) <= 0) return std::nullopt;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd.fd(), buffer, sizeof buffer, 0);
+    if (n <= 0) return received;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct Case {
+  const char* allowed_clients;
+  bool first_served;   // 127.0.0.1
+  bool second_served;  // 127.0.0.2
+  const char* log_line;
+};
+
+TEST(AllowedClientsTest, OnlyListedPeersAreServedAndEachRefusedAddressIsLoggedOnce) {
+  const Case cases[] = {
+      {"", true, true, "AllowedClients is empty: every address may send requests."},
+      {"127.0.0.1, 10.0.0.0/8, ::1", true, false,
+       "Requests are accepted only from: 127.0.0.1, 10.0.0.0/8, ::1."},
+      {"127.0.0.2/32, localhost", false, true,
+       "AllowedClients: \"localhost\" is neither an address nor a network; ignored."},
+      {"127.0.0.300, 127.0.0.1/33", false, false,
+       "AllowedClients holds no valid address: every connection is refused."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.allowed_clients);
+    TempDir dir;
+    std::ofstream(dir.Path() + "/Option.ini")
+        << "[SysOption]\r\nDoorlockPortNo=0\r\nAllowedClients=" << c.allowed_clients << "\r\n";
+    ServerProcess server(dir.Path());
+
+    for (const auto& [source, served] :
+         {std::pair{"127.0.0.1", c.first_served}, std::pair{"127.0.0.2", c.second_served}}) {
+      SCOPED_TRACE(source);
+      // A refused peer's connection is closed at once, before a worker could wait for its
+      // request; a served one gets its reply.
+      for (int i = 0; i < 3; ++i) {
+        if (!served) EXPECT_EQ(ExchangeFrom(source, server.Port(), ""), "");
+        const auto reply = ExchangeFrom(source, server.Port(),
+                                        std::string("<DoorRequest type=\"ReadCard\"/>") + '\0');
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->find("<DoorResponse>") == 0, served) << *reply;
+      }
+      const std::string refusal =
+          "Connections from " + std::string(source) + " are refused: not in AllowedClients.\r\n";
+      EXPECT_EQ(Occurrences(LogEntries(dir.Path()), refusal), served ? 0u : 1u);
+    }
+    EXPECT_NE(LogEntries(dir.Path()).find(std::string(c.log_line) + "\r\n"), std::string::npos)
+        << LogEntries(dir.Path());
+    EXPECT_EQ(server.Terminate(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace korvel_test

@@ -1,0 +1,100 @@
+// The headless server as a service manager runs it: a closed standard output, a port
+// already taken, and an Option.ini that is no regular file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <asio.hpp>
+#include <filesystem>
+
+#include "ServerProcess.h"
+
+namespace korvel_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStartLine = "门锁接口监听服务器已经启动...";
+const std::string kReadCard = "<DoorRequest type=\"ReadCard\"/>";
+
+// The exit status of `pid`, -1 when it did not exit normally, or -2 when it was still
+// running after `limit` (it is then killed).
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit = 30s) {
+  int status = 0;
+  if (!WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -2;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// True once `pid` has ended; it stays to be waited for.
+bool Ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+TEST(ServiceTest, AClosedStandardOutputDoesNotEndTheServer) {
+  TempDir dir;
+  WriteOptions(dir.Path(), /*save_records=*/false);
+  ChildProcess server(KORVEL_DOORLOCK_PROGRAM, {"--headless", "--dir", dir.Path()}, dir.Path());
+  ASSERT_EQ(server.OutLine(), kStartLine);
+  const uint16_t port = ListeningPort(server.OutLine());
+  server.CloseOut();
+
+  EXPECT_TRUE(Ask(port, kReadCard).Replied());
+  // The stop line goes to the closed output.
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(), 0);
+}
+
+TEST(ServiceTest, ATakenPortEndsTheHeadlessServerWithAFailure) {
+  TempDir dir;
+  asio::io_context io;
+  asio::ip::tcp::acceptor taken(io, {asio::ip::tcp::v4(), 0});
+  std::ofstream(dir.Path() + "/Option.ini")
+      << "[SysOption]\r\nDoorlockPortNo=" << taken.local_endpoint().port() << "\r\n";
+
+  const pid_t pid = ServerProcess::Spawn({"--headless", "--dir", dir.Path()}, dir.Path());
+  EXPECT_EQ(WaitForExit(pid), 1);
+  EXPECT_EQ(ReadBytes(dir.Path() + "/stdout.txt"), kStartLine + "\n");
+  EXPECT_NE(
+      ReadBytes(dir.Path() + "/stderr.txt")
+          .find("澜桥Vexa门锁接口: Could not bind socket. Address and port are already in use."),
+      std::string::npos);
+}
+
+TEST(ServiceTest, AnOptionIniThatIsNoRegularFileReadsAsMissing) {
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> kinds = {
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+      {"a folder", [](const std::string& path) { fs::create_directory(path); }},
+  };
+  for (const auto& [name, make] : kinds) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    make(dir.Path() + "/Option.ini");
+    const pid_t pid = ServerProcess::Spawn({"--headless", "--dir", dir.Path()}, dir.Path());
+    // With the defaults the server listens on 8886, or, when another program holds that
+    // port, says so and ends.
+    std::string output;
+    const bool started = WaitUntil([&] {
+      output = ReadBytes(dir.Path() + "/stdout.txt");
+      return output.find('\n', kStartLine.size() + 1) != std::string::npos || Ended(pid);
+    });
+    ::kill(pid, SIGTERM);
+    const int status = WaitForExit(pid);
+    ASSERT_TRUE(started) << output;
+    if (output == kStartLine + "\n") {
+      EXPECT_NE(ReadBytes(dir.Path() + "/stderr.txt").find("already in use"), std::string::npos);
+    } else {
+      EXPECT_EQ(output, kStartLine + "\nListening on port 8886\n");
+      EXPECT_EQ(status, 0);
+    }
+    EXPECT_FALSE(fs::is_regular_file(dir.Path() + "/Option.ini"));
+  }
+}
+
+}  // namespace
+}  // namespace korvel_test
