@@ -324,18 +324,19 @@ TEST_F(DoorlockTestFormTest, PmsRequestIsServedWhileAFailedOpenIsOnScreen) {
   TDoorlockTestForm& form = Open(At(2024, 5, 20, 10, 30));
   lock_options_.CommPort = "COM9";  // no such line
   std::optional<std::future_status> served;
-  std::string reply;
+  std::future<std::string> request;
   const TMessageSink fixture_sink = SetMessageSink([&](const TMessage& message) {
     messages_.push_back(message);
     // The operator has not dismissed the box yet.
-    std::future<std::string> request = std::async(std::launch::async, [&server] {
+    request = std::async(std::launch::async, [&server] {
       return korvel_test::Exchange(server.Port(), "<r type=\"ReadCard\"/>");
     });
     served = request.wait_for(std::chrono::seconds(30));
-    reply = request.get();
   });
   Click(form.OpenPortBtn);
   SetMessageSink(fixture_sink);
+  ASSERT_TRUE(request.valid());
+  const std::string reply = request.get();
   server.Stop();
 
   ASSERT_EQ(messages_.size(), 1u);
