@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/DateTime.h"
+#include "host/MessageBox.h"
 
 class TBaseDoorlock {
  public:
@@ -41,6 +42,8 @@ extern TBaseDoorlock* Doorlock;
 
 // The one way to call the device: holds the device lock for the guard's lifetime, so
 // operations from request threads and the window thread never overlap on the encoder.
+// A message box the device raises meanwhile is shown once the lock is released, so no
+// request waits for the operator. Not re-entrant: one guard at a time per thread.
 //   DoorlockGuard device;
 //   if (device) device->ReadCard(card_no);
 class DoorlockGuard {
@@ -50,7 +53,8 @@ class DoorlockGuard {
   TBaseDoorlock* operator->() const { return Doorlock; }
 
  private:
-  std::unique_lock<std::recursive_mutex> lock_;
+  TMessageDeferral messages_;  // declared first: ends after the lock is released
+  std::unique_lock<std::mutex> lock_;
 };
 
 // Held across one card issue for a room (room look-up, AddRoom, write, update, card

@@ -8,7 +8,7 @@
 #include "common/DateTime.h"
 #include "common/Text.h"
 #include "doorlock/BaseDoorlockUnit.h"
-#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "doorlock/CardIssue.h"
 #include "host/LogFileUnit.h"
 #include "host/SysOptionUnit.h"
 
@@ -92,42 +92,18 @@ bool TDoorlockMessageHandler::IssueCard(const korvel::XmlRequest& root, int64_t&
   for (size_t i = 1; i < kIssueCardValues; ++i) value[i] = ValueAt(root, i);
 
   const TSysOption& options = *SysOption;
-  const int64_t delay = options.DelayMinutes;
-  const TDateTime check_in =
-      korvel::AddMinutes(korvel::StrToDateTime(value[6] + " " + value[7]), -delay);
-  const TDateTime check_out =
+  TCardIssue issue;
+  issue.RegisterId = value[1];
+  issue.BuildingCode = value[2];
+  issue.FloorCode = value[3];
+  issue.RoomCode = value[4];
+  issue.GuestName = value[5];
+  issue.CheckIn =
+      korvel::AddMinutes(korvel::StrToDateTime(value[6] + " " + value[7]), -options.DelayMinutes);
+  issue.CheckOut =
       korvel::AddMinutes(korvel::StrToDateTime(value[8] + " " + value[9]), options.DelayMinutes2);
-  const bool is_copy = CopyFlag(value[10]);
-  const std::string room_no = value[2] + value[3] + value[4];
-
-  // One issue at a time for the room: a copy card must not see the room empty while
-  // another request is between its look-up and its AddRoom or update.
-  const CardIssueLock issuing(room_no);
-  TDoorlockRecordManager* const store = DoorlockRecordManager;
-  TDateTime start = check_in;
-  if (options.UseNativeDoorlockDb && is_copy) {
-    start = store ? store->GetLastCheckInTime(room_no) : 0;
-    if (start == 0) {
-      start = korvel::AddMinutes(korvel::Now(), -delay);
-      if (store) store->AddRoom(room_no, start);
-    }
-  } else if (options.UseNativeDoorlockDb) {
-    start = korvel::AddMinutes(korvel::Now(), -delay);
-  }
-
-  bool written = false;
-  {
-    DoorlockGuard device;
-    if (device)
-      written = device->WriteCard(value[1], value[2], value[3], value[4], value[5], start, start,
-                                  check_out, check_out, is_copy, CardNo);
-  }
-  if (store && written && options.UseNativeDoorlockDb && !is_copy)
-    store->UpdateLastCheckInTime(room_no, start);
-  if (store && options.SaveDoorlockRecord)
-    store->AddIssueCardRecord(value[1], std::to_string(CardNo), room_no, 1, start, check_in,
-                              check_out, is_copy, value[5], korvel::Now());
-  return written;
+  issue.IsCopy = CopyFlag(value[10]);
+  return IssueGuestCard(issue, korvel::Now, CardNo);
 }
 
 bool TDoorlockMessageHandler::ReadCard(int64_t& CardNo) {

@@ -36,7 +36,7 @@ class TDoorlockMessageHandler : public TMessageHandler {
 
   // Issues a guest card from the root's children read by position; true when written.
   // CardNo is as the device left it (-1 on a failed write, untouched without a device).
-  // Holds the room's CardIssueLock for the whole look-up, write, update and card record.
+  // The check-in less DelayMinutes and the check-out plus DelayMinutes2 go to IssueGuestCard.
   bool IssueCard(const korvel::XmlRequest& root, int64_t& CardNo);
   // The device's ReadCard; false without a device, CardNo then untouched.
   bool ReadCard(int64_t& CardNo);

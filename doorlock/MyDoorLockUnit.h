@@ -23,8 +23,9 @@ class TMyDoorLock : public TBaseDoorlock {
   // Runs the settings dialog that the windowed program installed (SetSettingsDialog);
   // does nothing without one.
   void ShowSettings() override;
-  // Opens CommPort at 9600,n,8,1 and beeps once. On failure shows a message box, writes
-  // "端口打开失败: " + CommPort to the daily log and answers false.
+  // Opens CommPort at 9600,n,8,1 and beeps once. On failure raises a message box (shown
+  // once the caller's DoorlockGuard is released), writes "端口打开失败: " + CommPort to
+  // the daily log and answers false.
   bool OpenPort() override;
   void Beep() override;
   bool ClosePort() override;

@@ -13,9 +13,23 @@ struct TMessage {
   TMessageIcon icon;
 };
 
-// Shows `message` and returns when the operator has dismissed it. Without a sink the
-// message goes to standard error.
+// Shows `message` through the installed sink; without a sink the message goes to
+// standard error. On a thread that holds a TMessageDeferral the message is kept instead
+// and shown when the deferral ends. The windowed program's sink shows a box raised on
+// the window thread modally and queues one raised elsewhere (QtMessageSink.h).
 void ShowMessageBox(const TMessage& message);
+
+// While one lives on a thread, the ShowMessageBox calls of that thread are kept, and
+// shown in order when the outermost one ends. Whoever holds a lock that other threads
+// wait for keeps one beside the lock, ended after the lock is released, so no message
+// box is ever on screen while the lock is held. Lives on one thread; nests.
+class TMessageDeferral {
+ public:
+  TMessageDeferral();
+  ~TMessageDeferral();
+  TMessageDeferral(const TMessageDeferral&) = delete;
+  TMessageDeferral& operator=(const TMessageDeferral&) = delete;
+};
 
 // Installs the function that shows message boxes; returns the one it replaces.
 using TMessageSink = std::function<void(const TMessage&)>;

@@ -9,8 +9,7 @@
 #include <utility>
 
 #include "doorlock/BaseDoorlockUnit.h"
-#include "doorlock/DoorlockRecordManagerUnit.h"
-#include "host/SysOptionUnit.h"
+#include "doorlock/CardIssue.h"
 #include "host/forms/ErrorBox.h"
 #include "host/forms/FormStyle.h"
 
@@ -135,48 +134,19 @@ void TDoorlockTestForm::EraseCardBtnClick() {
 }
 
 void TDoorlockTestForm::WriteCardBtnClick() {
-  const std::string building = Text(RoomBuildingCodeTxt);
-  const std::string floor = Text(RoomFloorCodeTxt);
-  const std::string room = Text(RoomNoTxt);
-  const std::string room_no = building + floor + room;
+  TCardIssue issue;
+  issue.BuildingCode = Text(RoomBuildingCodeTxt);
+  issue.FloorCode = Text(RoomFloorCodeTxt);
+  issue.RoomCode = Text(RoomNoTxt);
+  issue.GuestName = kGuestName;
   // Both texts are read before anything is touched: a text that does not read stops
-  // the write here.
-  const TDateTime check_in = korvel::StrToDateTime(Text(CheckInDateTimeTxt));
-  const TDateTime check_out = korvel::StrToDateTime(Text(CheckOutDateTimeTxt));
-  const bool is_copy = IsCopyCheckBox->isChecked();
-  const TSysOption& options = *SysOption;
-  TDoorlockRecordManager* const store = DoorlockRecordManager;
-
-  // One issue at a time for the room, the PMS's requests included: a copy card must not
-  // see the room empty while another issue is between its look-up and its AddRoom or
-  // update.
-  const CardIssueLock issue(room_no);
-  // The typed times go on the card as they stand; DelayMinutes applies only where the
-  // start is taken from the clock.
-  TDateTime start = check_in;
-  if (options.UseNativeDoorlockDb && is_copy) {
-    start = store->GetLastCheckInTime(room_no);
-    if (start == 0) {
-      start = korvel::AddMinutes(now_(), -options.DelayMinutes);
-      store->AddRoom(room_no, start);
-    }
-  } else if (options.UseNativeDoorlockDb) {
-    start = korvel::AddMinutes(now_(), -options.DelayMinutes);
-  }
-
+  // the write here. The typed times go on the card as they stand; DelayMinutes applies
+  // only where the start is taken from the clock.
+  issue.CheckIn = korvel::StrToDateTime(Text(CheckInDateTimeTxt));
+  issue.CheckOut = korvel::StrToDateTime(Text(CheckOutDateTimeTxt));
+  issue.IsCopy = IsCopyCheckBox->isChecked();
   int64_t card_no = 0;
-  bool written = false;
-  {
-    DoorlockGuard device;
-    if (device)
-      written = device->WriteCard("", building, floor, room, kGuestName, start, start, check_out,
-                                  check_out, is_copy, card_no);
-  }
-  if (written && options.UseNativeDoorlockDb && !is_copy)
-    store->UpdateLastCheckInTime(room_no, start);
-  if (options.SaveDoorlockRecord)
-    store->AddIssueCardRecord("", std::to_string(card_no), room_no, 1, start, check_in, check_out,
-                              is_copy, kGuestName, now_());
+  IssueGuestCard(issue, now_, card_no);
 }
 
 void ShowDoorlockTestForm() {

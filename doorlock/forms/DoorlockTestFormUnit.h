@@ -1,11 +1,10 @@
 // TDoorlockTestForm: the door-lock test dialog. The operator drives the encoder by hand
 // through Doorlock: open and close its port, beep, read the card number, erase a card,
 // and write a guest card for a typed room and period. A write runs the IssueCard
-// sequence with the typed times taken as they stand (no margins), the registration id
-// empty and the guest name "Test", and shows nothing of its outcome.
+// sequence (IssueGuestCard) with the typed times taken as they stand (no margins), the
+// registration id empty and the guest name "Test", and shows nothing of its outcome.
 //
-// Window thread only; SysOption and DoorlockRecordManager must be set. A write holds
-// the room's CardIssueLock for its whole sequence and every device call goes through
+// Window thread only; SysOption must be set. Every device call goes through
 // DoorlockGuard. An error in a click (a date-time text that does not read, a room code
 // the device refuses) ends the click and is shown in an error message box; the steps
 // before it stay done.

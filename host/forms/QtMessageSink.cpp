@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
+#include <deque>
 
 namespace {
 QMessageBox::Icon QtIcon(TMessageIcon icon) {
@@ -16,6 +17,23 @@ QMessageBox::Icon QtIcon(TMessageIcon icon) {
   }
   return QMessageBox::NoIcon;
 }
+
+// Boxes queued from other threads, shown one after another on the window thread: one
+// arriving while another is on screen waits for it to be dismissed.
+void ShowQueuedBox(const TMessage& message) {
+  static std::deque<TMessage> waiting;
+  static bool showing = false;
+  waiting.push_back(message);
+  if (showing) return;
+  showing = true;
+  while (!waiting.empty()) {
+    const TMessage next = waiting.front();
+    waiting.pop_front();
+    ShowQtMessageBox(next);
+  }
+  showing = false;
+}
+
 }  // namespace
 
 void ShowQtMessageBox(const TMessage& message) {
@@ -33,6 +51,6 @@ void InstallQtMessageSink() {
       return;
     }
     QMetaObject::invokeMethod(
-        app, [&message] { ShowQtMessageBox(message); }, Qt::BlockingQueuedConnection);
+        app, [message] { ShowQueuedBox(message); }, Qt::QueuedConnection);
   });
 }

@@ -9,20 +9,26 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "EncoderSimProcess.h"
 #include "doorlock/DoorLockOptionsUnit.h"
+#include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/MyDoorLockUnit.h"
 #include "doorlock/forms/DoorlockTestFormUnit.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
+#include "host/MessageHandler.h"
+#include "host/TcpServer.h"
 #include "host/app/ModeOperations.h"
 #include "record_store/StoreTestSupport.h"
 
@@ -308,6 +314,35 @@ TEST_F(DoorlockTestFormTest, PortBeepReadAndEraseButtons) {
   Click(form.OpenPortBtn);
   EXPECT_EQ(Journal(), "open\nbeep 10\nread\nbeep 10\nbeep 10\nread\nopen\nbeep 10\n");
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(DoorlockTestFormTest, PmsRequestIsServedWhileAFailedOpenIsOnScreen) {
+  TTCPServer server;
+  server.Start(0, [](TConnection& connection) {
+    TCPServerExecute(connection, [] { return std::make_unique<TDoorlockMessageHandler>(nullptr); });
+  });
+  TDoorlockTestForm& form = Open(At(2024, 5, 20, 10, 30));
+  lock_options_.CommPort = "COM9";  // no such line
+  std::optional<std::future_status> served;
+  std::future<std::string> request;
+  const TMessageSink fixture_sink = SetMessageSink([&](const TMessage& message) {
+    messages_.push_back(message);
+    // The operator has not dismissed the box yet.
+    request = std::async(std::launch::async, [&server] {
+      return korvel_test::Exchange(server.Port(), "<r type=\"ReadCard\"/>");
+    });
+    served = request.wait_for(std::chrono::seconds(30));
+  });
+  Click(form.OpenPortBtn);
+  SetMessageSink(fixture_sink);
+  ASSERT_TRUE(request.valid());
+  const std::string reply = request.get();
+  server.Stop();
+
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "端口打开失败，请选择其它端口！");
+  EXPECT_EQ(served, std::future_status::ready);
+  EXPECT_NE(reply.find("<ResultMessage>读卡失败</ResultMessage>"), std::string::npos) << reply;
 }
 
 TEST_F(DoorlockTestFormTest, EnterInAnEditPressesNoButton) {

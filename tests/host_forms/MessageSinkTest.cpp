@@ -1,7 +1,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <thread>
+#include <chrono>
+#include <future>
 
 #include "FormsTestSupport.h"
 #include "host/forms/QtMessageSink.h"
@@ -9,7 +10,7 @@
 namespace korvel_test {
 namespace {
 
-TEST(QtMessageSinkTest, ShowsEachBoxOnTheWindowThreadFromAnyThread) {
+TEST(QtMessageSinkTest, ShowsEachBoxOnTheWindowThreadAndNeverHoldsAWorker) {
   const TMessageSink previous = SetMessageSink(nullptr);
   InstallQtMessageSink();
   ModalDriver driver;
@@ -31,12 +32,15 @@ TEST(QtMessageSinkTest, ShowsEachBoxOnTheWindowThreadFromAnyThread) {
 
   driver.Then<QMessageBox>(expect_box("<Guest>", "澜桥Vexa公安接口", QMessageBox::NoIcon));
   driver.Then<QMessageBox>(expect_box("管理员密码更改成功！", "提示", QMessageBox::Information));
-  std::thread worker([] {
+  std::future<void> worker = std::async(std::launch::async, [] {
     ShowMessageBox({"<Guest>", "澜桥Vexa公安接口", TMessageIcon::None});
     ShowMessageBox({"管理员密码更改成功！", "提示", TMessageIcon::Information});
   });
+  // The worker goes on without waiting for the window thread: its boxes come later, in
+  // turn.
+  EXPECT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   while (driver.Pending() > 0) QCoreApplication::processEvents();
-  worker.join();
+  worker.get();
   EXPECT_TRUE(driver.Unexpected().empty());
   SetMessageSink(previous);
 }
