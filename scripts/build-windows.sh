@@ -19,7 +19,7 @@ sudo=""
 dev_packages=(libexpat1-dev libsqlite3-dev libsodium-dev)
 packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64
-  dpkg-dev tcl cmake make ccache
+  dpkg-dev tcl autoconf automake libtool cmake make ccache
   "${dev_packages[@]}"
 )
 
@@ -144,7 +144,8 @@ build_sqlite() {  # tree triplet prefix
 
 build_libsodium() {  # tree triplet prefix
   local tree=$1 triplet=$2 prefix=$3 objects=$3.build/libsodium
-  [ -x "$tree/configure" ] || (cd "$tree" && ./autogen.sh -s >/dev/null)
+  # The Debian source is the upstream repository, without a generated configure.
+  [ -x "$tree/configure" ] || (cd "$tree" && ./autogen.sh -s >&2)
   rm -rf "$objects" && mkdir -p "$objects"
   (cd "$objects" && "$tree/configure" --host="$triplet" --prefix="$prefix" --disable-shared \
     --enable-static --disable-dependency-tracking CC="$triplet-gcc-posix" >/dev/null &&

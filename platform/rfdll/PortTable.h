@@ -22,9 +22,8 @@
 // open, kResultBadFrame for a reply longer than `capacity`). A C function, so that the
 // two libraries share no C++ objects across the library boundary.
 extern "C" KORVEL_ENCODER_EXPORT int32_t korvel_port_transact(int32_t handle, uint8_t cmd,
-                                                              const uint8_t* data,
-                                                              uint32_t size, uint8_t* reply,
-                                                              uint32_t capacity,
+                                                              const uint8_t* data, uint32_t size,
+                                                              uint8_t* reply, uint32_t capacity,
                                                               uint32_t* reply_size);
 
 namespace korvel::encoder {
@@ -34,9 +33,8 @@ inline int32_t PortTransact(int32_t handle, uint8_t cmd, const std::vector<uint8
                             std::vector<uint8_t>& reply) noexcept {
   uint8_t buffer[kMaxFrameData];
   uint32_t count = 0;
-  const int32_t result =
-      korvel_port_transact(handle, cmd, data.data(), static_cast<uint32_t>(data.size()), buffer,
-                           sizeof buffer, &count);
+  const int32_t result = korvel_port_transact(
+      handle, cmd, data.data(), static_cast<uint32_t>(data.size()), buffer, sizeof buffer, &count);
   if (result == 0) {
     try {
       reply.assign(buffer, buffer + count);

@@ -26,10 +26,9 @@ int32_t SerialLine::Transact(uint8_t cmd, const std::vector<uint8_t>& data,
                              std::vector<uint8_t>& reply) {
   const Frame request{++seq_, cmd, data};
   const std::vector<uint8_t> bytes = EncodeFrame(request);
-  const auto deadline =
-      SerialPort::Clock::now() +
-      std::chrono::milliseconds(LineTimeMs(bytes.size() + LongestReply(cmd), baud_) +
-                                kReplyMarginMs);
+  const auto deadline = SerialPort::Clock::now() +
+                        std::chrono::milliseconds(
+                            LineTimeMs(bytes.size() + LongestReply(cmd), baud_) + kReplyMarginMs);
   // Whatever is waiting belongs to no request of ours (a reply that came too late).
   port_->DiscardInput();
 

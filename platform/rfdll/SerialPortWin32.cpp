@@ -52,9 +52,7 @@ struct SerialPort::Device {
   HANDLE handle;
 };
 
-std::string SerialPort::DevicePath(long number) {
-  return "\\\\.\\COM" + std::to_string(number);
-}
+std::string SerialPort::DevicePath(long number) { return "\\\\.\\COM" + std::to_string(number); }
 
 std::unique_ptr<SerialPort> SerialPort::Open(const PortSettings& settings) {
   const HANDLE handle = ::CreateFileA(settings.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,

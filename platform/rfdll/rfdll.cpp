@@ -50,9 +50,8 @@ int32_t Open(const char* text) {
 using namespace korvel::encoder;
 
 extern "C" KORVEL_ENCODER_EXPORT int32_t korvel_port_transact(int32_t handle, uint8_t cmd,
-                                                              const uint8_t* data,
-                                                              uint32_t size, uint8_t* reply,
-                                                              uint32_t capacity,
+                                                              const uint8_t* data, uint32_t size,
+                                                              uint8_t* reply, uint32_t capacity,
                                                               uint32_t* reply_size) {
   try {
     PortTable& ports = Ports();
