@@ -145,7 +145,7 @@ build_sqlite() {  # tree triplet prefix
 build_libsodium() {  # tree triplet prefix
   local tree=$1 triplet=$2 prefix=$3 objects=$3.build/libsodium
   # The Debian source is the upstream repository, without a generated configure.
-  [ -x "$tree/configure" ] || (cd "$tree" && ./autogen.sh -s >&2)
+  [ -x "$tree/configure" ] || (cd "$tree" && autoreconf -fi >&2)
   rm -rf "$objects" && mkdir -p "$objects"
   (cd "$objects" && "$tree/configure" --host="$triplet" --prefix="$prefix" --disable-shared \
     --enable-static --disable-dependency-tracking CC="$triplet-gcc-posix" >/dev/null &&
