@@ -3,9 +3,10 @@
 # hotel installs) and build-windows/win64/bin (x86-64, what Wine runs here).
 #
 # Installs what is missing, then builds the Windows dependencies from the Debian source
-# packages of the very versions the Linux build links (apt-get source, checked by
-# dpkg-source), each once per version: build-windows/deps/<win32|win64> holds their
-# static libraries and headers. Idempotent; a second run rebuilds only what changed.
+# packages of the versions the Linux build links (apt-get source, checked by dpkg-source;
+# the same upstream version, and the same Debian revision while the archive still has it),
+# each once per version: build-windows/deps/<win32|win64> holds their static libraries
+# and headers. Idempotent; a second run rebuilds only what changed.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
@@ -23,9 +24,15 @@ packages=(
   "${dev_packages[@]}"
 )
 
+# Is there a deb-src entry for the Debian archive, one-line or deb822?
 has_deb_src() {
-  grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
-    /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
+  grep -qsE '^[[:space:]]*deb-src[[:space:]].*debian\.org' /etc/apt/sources.list \
+    /etc/apt/sources.list.d/*.list && return 0
+  local file
+  for file in /etc/apt/sources.list.d/*.sources; do
+    grep -qsE '^Types:.*deb-src' "$file" && grep -qsE '^URIs:.*debian\.org' "$file" && return 0
+  done
+  return 1
 }
 
 update_needed=0
