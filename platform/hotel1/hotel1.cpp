@@ -7,7 +7,8 @@
 
 using namespace korvel::encoder;
 
-extern "C" KORVEL_ENCODER_EXPORT int wrkey_t5557(int handle, unsigned char* block) {
+extern "C" KORVEL_ENCODER_EXPORT int KORVEL_ENCODER_CALL wrkey_t5557(int handle,
+                                                                     unsigned char* block) {
   if (block == nullptr) return kResultBadSettings;
   try {
     std::vector<uint8_t> reply;
@@ -18,7 +19,8 @@ extern "C" KORVEL_ENCODER_EXPORT int wrkey_t5557(int handle, unsigned char* bloc
   }
 }
 
-extern "C" KORVEL_ENCODER_EXPORT int rdkey_t5557(int handle, unsigned char* block) {
+extern "C" KORVEL_ENCODER_EXPORT int KORVEL_ENCODER_CALL rdkey_t5557(int handle,
+                                                                     unsigned char* block) {
   if (block == nullptr) return kResultBadSettings;
   try {
     std::vector<uint8_t> reply;

@@ -1,9 +1,9 @@
 #include "platform/rfdll/PortSettings.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "platform/EncoderProtocol.h"
+#include "platform/rfdll/SerialPort.h"
 
 namespace korvel::encoder {
 namespace {
@@ -32,9 +32,7 @@ bool PortPath(std::string_view name, std::string& path) {
   }
   const long number = Decimal(name.substr(3), 6);
   if (number < 1) return false;
-  const char* dir = std::getenv("KORVEL_SERIAL_DIR");
-  path = dir && *dir ? std::string(dir) + "/COM" + std::to_string(number)
-                     : "/dev/ttyS" + std::to_string(number - 1);
+  path = SerialPort::DevicePath(number);
   return true;
 }
 

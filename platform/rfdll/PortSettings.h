@@ -2,8 +2,8 @@
 // bits>,<stop bits>" such as "COM1:9600,n,8,1".
 //
 // The port: a name holding "/" is a device path. "COMn" (any letter case, n read as a
-// decimal number, so "com01" is COM1) is $KORVEL_SERIAL_DIR/COMn when that variable is
-// set and not empty, else /dev/ttyS<n-1>. Without ":" the line is 9600,n,8,1.
+// decimal number, so "com01" is COM1) is the system's device of that port
+// (SerialPort::DevicePath). Without ":" the line is 9600,n,8,1.
 #pragma once
 
 #include <cstdint>

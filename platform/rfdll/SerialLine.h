@@ -1,5 +1,6 @@
-// One open serial line to a card encoder, speaking the encoder protocol. Owns its
-// descriptor. Not thread-safe: the port table lets one call at a time reach a line.
+// One open serial line to a card encoder, speaking the encoder protocol over the
+// system's serial port, which it owns. Not thread-safe: the port table lets one call at a
+// time reach a line.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/rfdll/PortSettings.h"
+#include "platform/rfdll/SerialPort.h"
 
 namespace korvel::encoder {
 
@@ -17,7 +19,6 @@ class SerialLine {
   // not a serial line.
   static std::unique_ptr<SerialLine> Open(const PortSettings& settings, int32_t& result);
 
-  ~SerialLine();
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
 
@@ -28,9 +29,10 @@ class SerialLine {
   int32_t Transact(uint8_t cmd, const std::vector<uint8_t>& data, std::vector<uint8_t>& reply);
 
  private:
-  SerialLine(int fd, unsigned baud) : fd_(fd), baud_(baud) {}
+  SerialLine(std::unique_ptr<SerialPort> port, unsigned baud)
+      : port_(std::move(port)), baud_(baud) {}
 
-  int fd_;
+  std::unique_ptr<SerialPort> port_;
   unsigned baud_;
   uint8_t seq_ = 0;
 };

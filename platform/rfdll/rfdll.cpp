@@ -1,4 +1,5 @@
 // librfdll: opencomm, closecomm and dv_beep, and the table of open ports.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,24 +45,33 @@ int32_t Open(const char* text) {
 
 }  // namespace
 
-int32_t PortTransact(int32_t handle, uint8_t cmd, const std::vector<uint8_t>& data,
-                     std::vector<uint8_t>& reply) noexcept {
+}  // namespace korvel::encoder
+
+using namespace korvel::encoder;
+
+extern "C" KORVEL_ENCODER_EXPORT int32_t korvel_port_transact(int32_t handle, uint8_t cmd,
+                                                              const uint8_t* data, uint32_t size,
+                                                              uint8_t* reply, uint32_t capacity,
+                                                              uint32_t* reply_size) {
   try {
     PortTable& ports = Ports();
     std::lock_guard<std::mutex> lock(ports.mutex);
     const auto found = ports.lines.find(handle);
     if (found == ports.lines.end()) return kResultNoEncoder;
-    return found->second->Transact(cmd, data, reply);
+    std::vector<uint8_t> answer;
+    const int32_t result =
+        found->second->Transact(cmd, std::vector<uint8_t>(data, data + size), answer);
+    if (result != 0) return result;
+    if (answer.size() > capacity) return kResultBadFrame;
+    std::copy(answer.begin(), answer.end(), reply);
+    *reply_size = static_cast<uint32_t>(answer.size());
+    return 0;
   } catch (...) {
     return kResultNoEncoder;
   }
 }
 
-}  // namespace korvel::encoder
-
-using namespace korvel::encoder;
-
-extern "C" KORVEL_ENCODER_EXPORT int opencomm(const char* settings) {
+extern "C" KORVEL_ENCODER_EXPORT int KORVEL_ENCODER_CALL opencomm(const char* settings) {
   try {
     return Open(settings);
   } catch (...) {
@@ -69,7 +79,7 @@ extern "C" KORVEL_ENCODER_EXPORT int opencomm(const char* settings) {
   }
 }
 
-extern "C" KORVEL_ENCODER_EXPORT int closecomm(int handle) {
+extern "C" KORVEL_ENCODER_EXPORT int KORVEL_ENCODER_CALL closecomm(int handle) {
   try {
     PortTable& ports = Ports();
     std::lock_guard<std::mutex> lock(ports.mutex);
@@ -79,7 +89,7 @@ extern "C" KORVEL_ENCODER_EXPORT int closecomm(int handle) {
   }
 }
 
-extern "C" KORVEL_ENCODER_EXPORT int dv_beep(int handle, int duration) {
+extern "C" KORVEL_ENCODER_EXPORT int KORVEL_ENCODER_CALL dv_beep(int handle, int duration) {
   const uint8_t clamped = static_cast<uint8_t>(duration < 0 ? 0 : duration > 255 ? 255 : duration);
   std::vector<uint8_t> reply;
   return PortTransact(handle, kCmdBeep, {clamped}, reply);

@@ -1,0 +1,52 @@
+// The operating system's side of a serial line: open and configure the device, discard
+// what came in, write and read raw bytes within a deadline. termios on POSIX
+// (SerialPortPosix.cpp), the Win32 communications API on Windows (SerialPortWin32.cpp).
+// Owns its device. Not thread-safe: its SerialLine serialises the calls.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/rfdll/PortSettings.h"
+
+namespace korvel::encoder {
+
+class SerialPort {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Io { kDone, kTimeout, kHungUp };
+
+  // The device of port COM<number>: /dev/ttyS<number-1> or $KORVEL_SERIAL_DIR/COM<number>
+  // on POSIX, \\.\COM<number> on Windows.
+  static std::string DevicePath(long number);
+
+  // Opens the device raw, with the settings' speed and framing and no flow control.
+  // Null when it cannot be opened or is not a serial line.
+  static std::unique_ptr<SerialPort> Open(const PortSettings& settings);
+
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Drops every byte received and not yet read.
+  void DiscardInput();
+
+  // Writes all `count` bytes. kTimeout when the line did not take them by `deadline`,
+  // kHungUp when the device failed.
+  Io Write(const uint8_t* bytes, size_t count, Clock::time_point deadline);
+
+  // Waits until bytes come or `deadline` passes and reads at most `capacity` of them:
+  // kDone with `count` > 0, kTimeout, or kHungUp when the other end hung up.
+  Io Read(uint8_t* buffer, size_t capacity, size_t& count, Clock::time_point deadline);
+
+ private:
+  struct Device;
+  explicit SerialPort(std::unique_ptr<Device> device);
+
+  std::unique_ptr<Device> device_;
+};
+
+}  // namespace korvel::encoder

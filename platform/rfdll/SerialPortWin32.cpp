@@ -1,0 +1,110 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/rfdll/SerialPort.h"
+
+namespace korvel::encoder {
+namespace {
+
+BYTE Parity(char parity) {
+  switch (parity) {
+    case 'e':
+      return EVENPARITY;
+    case 'o':
+      return ODDPARITY;
+    default:
+      return NOPARITY;
+  }
+}
+
+bool Configure(HANDLE handle, const PortSettings& settings) {
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!::GetCommState(handle, &dcb)) return false;
+  dcb.BaudRate = settings.baud;
+  dcb.ByteSize = static_cast<BYTE>(settings.data_bits);
+  dcb.Parity = Parity(settings.parity);
+  dcb.StopBits = settings.stop_bits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+  dcb.fBinary = TRUE;
+  dcb.fParity = settings.parity != 'n';
+  dcb.fOutxCtsFlow = FALSE;
+  dcb.fOutxDsrFlow = FALSE;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  dcb.fDsrSensitivity = FALSE;
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fNull = FALSE;
+  dcb.fAbortOnError = FALSE;
+  return ::SetCommState(handle, &dcb) != 0;
+}
+
+DWORD RemainingMs(SerialPort::Clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - SerialPort::Clock::now());
+  return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+}
+
+}  // namespace
+
+struct SerialPort::Device {
+  HANDLE handle;
+};
+
+std::string SerialPort::DevicePath(long number) { return "\\\\.\\COM" + std::to_string(number); }
+
+std::unique_ptr<SerialPort> SerialPort::Open(const PortSettings& settings) {
+  const HANDLE handle = ::CreateFileA(settings.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  std::unique_ptr<SerialPort> port(new SerialPort(std::make_unique<Device>(Device{handle})));
+  if (!Configure(handle, settings)) return nullptr;
+  return port;
+}
+
+SerialPort::SerialPort(std::unique_ptr<Device> device) : device_(std::move(device)) {}
+
+SerialPort::~SerialPort() { ::CloseHandle(device_->handle); }
+
+void SerialPort::DiscardInput() { ::PurgeComm(device_->handle, PURGE_RXCLEAR); }
+
+SerialPort::Io SerialPort::Write(const uint8_t* bytes, size_t count, Clock::time_point deadline) {
+  for (size_t sent = 0; sent < count;) {
+    const DWORD left = RemainingMs(deadline);
+    if (left == 0) return Io::kTimeout;
+    COMMTIMEOUTS timeouts{};
+    timeouts.WriteTotalTimeoutConstant = left;
+    if (!::SetCommTimeouts(device_->handle, &timeouts)) return Io::kHungUp;
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count - sent, 4096));
+    if (!::WriteFile(device_->handle, bytes + sent, chunk, &written, nullptr)) {
+      return Io::kHungUp;
+    }
+    sent += written;
+  }
+  return Io::kDone;
+}
+
+SerialPort::Io SerialPort::Read(uint8_t* buffer, size_t capacity, size_t& count,
+                                Clock::time_point deadline) {
+  for (;;) {
+    const DWORD left = RemainingMs(deadline);
+    if (left == 0) return Io::kTimeout;
+    // Returns as soon as any byte is there, or with none once `left` has passed.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = left;
+    if (!::SetCommTimeouts(device_->handle, &timeouts)) return Io::kHungUp;
+    DWORD received = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<size_t>(capacity, 4096));
+    if (!::ReadFile(device_->handle, buffer, wanted, &received, nullptr)) return Io::kHungUp;
+    if (received > 0) {
+      count = received;
+      return Io::kDone;
+    }
+  }
+}
+
+}  // namespace korvel::encoder
