@@ -30,7 +30,7 @@ install(TARGETS ${korvel_library_targets} EXPORT KorvelDoorlockTargets
 # text and INI helpers a back end may use, with everything they include.
 foreach(header
     common/DateTime.h common/IniFile.h common/Text.h doorlock/BaseDoorlockUnit.h
-    host/InterfaceMode.h host/app/CommandLine.h host/app/InterfaceHost.h
+    host/InterfaceMode.h host/MessageBox.h host/app/CommandLine.h host/app/InterfaceHost.h
     member/BaseMemberUnit.h police/BasePoliceUnit.h)
   get_filename_component(folder ${header} DIRECTORY)
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel/${folder})
