@@ -17,11 +17,11 @@ bool IssueGuestCard(const TCardIssue& issue, const std::function<TDateTime()>& n
   if (options.UseNativeDoorlockDb && issue.IsCopy) {
     start = store ? store->GetLastCheckInTime(room_no) : 0;
     if (start == 0) {
-      start = korvel::AddMinutes(now(), -options.DelayMinutes);
+      start = korvel::AddMinutes(now(), -int64_t{options.DelayMinutes});
       if (store) store->AddRoom(room_no, start);
     }
   } else if (options.UseNativeDoorlockDb) {
-    start = korvel::AddMinutes(now(), -options.DelayMinutes);
+    start = korvel::AddMinutes(now(), -int64_t{options.DelayMinutes});
   }
 
   bool written = false;

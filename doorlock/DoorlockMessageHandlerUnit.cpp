@@ -98,8 +98,8 @@ bool TDoorlockMessageHandler::IssueCard(const korvel::XmlRequest& root, int64_t&
   issue.FloorCode = value[3];
   issue.RoomCode = value[4];
   issue.GuestName = value[5];
-  issue.CheckIn =
-      korvel::AddMinutes(korvel::StrToDateTime(value[6] + " " + value[7]), -options.DelayMinutes);
+  issue.CheckIn = korvel::AddMinutes(korvel::StrToDateTime(value[6] + " " + value[7]),
+                                     -int64_t{options.DelayMinutes});
   issue.CheckOut =
       korvel::AddMinutes(korvel::StrToDateTime(value[8] + " " + value[9]), options.DelayMinutes2);
   issue.IsCopy = CopyFlag(value[10]);
