@@ -42,7 +42,7 @@ class RequestBuilder {
  private:
   static RequestBuilder& Of(void* data) { return *static_cast<RequestBuilder*>(data); }
 
-  static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+  static void OnStart(void* data, const XML_Char*, const XML_Char** attributes) {
     Of(data).Start(attributes);
   }
   static void OnEnd(void* data, const XML_Char*) { Of(data).End(); }

@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <string>
 
+// GCC 12's -Wshadow takes a scoped enumerator for a second declaration of the global
+// `Doorlock`; the two never meet, since the enumerator is always written qualified.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 enum class TInterfaceMode : int32_t { Doorlock = 1, Police = 2, Member = 3 };
+#pragma GCC diagnostic pop
 
 extern TInterfaceMode InterfaceMode;
 

@@ -207,8 +207,9 @@ void ExpectLayout(QDialog& dialog, const QString& caption, QSize client,
       else
         EXPECT_EQ(label->text(), c.text) << c.name;
     }
-    if (auto* button = qobject_cast<QPushButton*>(widget))
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
       EXPECT_EQ(button->text(), c.text) << c.name;
+    }
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << c.name;
       edit->setText("ab");

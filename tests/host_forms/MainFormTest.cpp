@@ -79,9 +79,11 @@ TEST_F(MainFormTest, WindowHasItsMenusToolbarAndBars) {
   EXPECT_EQ(Captions(form.ToolBar->actions()),
             (std::vector<QString>{"选项(&O)...", "更改管理员密码(&C)", "-", "关于(&A)...", "-",
                                   "退出(&X)"}));
-  for (QAction* action : form.ToolBar->actions())
-    if (!action->isSeparator())
+  for (QAction* action : form.ToolBar->actions()) {
+    if (!action->isSeparator()) {
       EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+    }
+  }
   EXPECT_TRUE(form.TestAction->icon().isNull());
   EXPECT_EQ(form.ToolBar->height(), 25);
   EXPECT_EQ(form.StatusBar->height(), 21);

@@ -75,7 +75,9 @@ TEST(AllowedClientsTest, OnlyListedPeersAreServedAndEachRefusedAddressIsLoggedOn
       // A refused peer's connection is closed at once, before a worker could wait for its
       // request; a served one gets its reply.
       for (int i = 0; i < 3; ++i) {
-        if (!served) EXPECT_EQ(ExchangeFrom(source, server.Port(), ""), "");
+        if (!served) {
+          EXPECT_EQ(ExchangeFrom(source, server.Port(), ""), "");
+        }
         const auto reply = ExchangeFrom(source, server.Port(),
                                         std::string("<DoorRequest type=\"ReadCard\"/>") + '\0');
         ASSERT_TRUE(reply.has_value());
