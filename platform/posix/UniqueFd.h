@@ -1,8 +1,10 @@
 // Sole owner of one file descriptor: closes it when it goes out of scope. Header-only, so
-// small programs can use it without linking the common library.
+// small programs can use it without linking the platform library; POSIX programs only.
 #pragma once
 
 #include <unistd.h>
+
+#include <utility>
 
 namespace korvel {
 
@@ -13,6 +15,7 @@ class UniqueFd {
   ~UniqueFd() {
     if (fd_ >= 0) ::close(fd_);
   }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   int fd() const { return fd_; }
