@@ -65,7 +65,9 @@ TEST_F(MemberTestFormTest, ControlsHaveTheirNamesPlacesAndCaptions) {
     auto* widget = form_.findChild<QWidget*>(c.name);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->pos(), c.geometry.topLeft());
-    if (!c.geometry.isEmpty()) EXPECT_EQ(widget->size(), c.geometry.size());
+    if (!c.geometry.isEmpty()) {
+      EXPECT_EQ(widget->size(), c.geometry.size());
+    }
     QString text;
     if (auto* b = qobject_cast<QPushButton*>(widget)) text = b->text();
     if (auto* l = qobject_cast<QLabel*>(widget)) text = l->text();
