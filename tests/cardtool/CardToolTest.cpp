@@ -30,7 +30,13 @@ namespace {
 using korvel_test::ReadBytes;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-std::string Typed(const QLineEdit* edit) { return TypedCharacters(*edit).toStdString(); }
+// The typed characters of one of the window's masked edits.
+std::string Typed(const QLineEdit* edit) {
+  for (const korvel::ControlLayout& control : CardToolLayout(TToolEdition::Full).controls)
+    if (control.name == edit->objectName().toStdString())
+      return TypedCharacters(control.mask, edit->displayText().toStdString());
+  return edit->text().toStdString();
+}
 
 class CardToolTest : public ::testing::Test {
  protected:
@@ -318,22 +324,21 @@ TEST_F(CardToolTest, ByteFieldThatIsNoNumberFrom0To255WritesNothing) {
 TEST(TypedCharacters, LeaveOutSeparatorsAndEmptyPositions) {
   struct Case {
     const char* mask;
+    const char* shown;
     const char* typed;
-    const char* result;
   };
   const Case cases[] = {
-      {"NN NN NN;_", "ab12", "ab12"},
-      {"00/00/00 00:00:00;_", "2403", "2403"},
-      {"00/00/00 00:00:00;_", "240315143059", "240315143059"},
-      {"00:00;_", "0", "0"},
+      {"!AA AA AA;0;_", "ab 12 __", "ab12"},
+      {"!99/99/99 99:99:99;0;_", "24/03/__ __:__:__", "2403"},
+      {"!99/99/99 99:99:99;0;_", "24/03/15 14:30:59", "240315143059"},
+      {"!99:99;0;_", "0_:__", "0"},
+      {"!99:99;0;*", "1_:2*", "1_2"},
+      {"\\A99", "A12", "12"},
       {"", " 12 ", " 12 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
-    QLineEdit edit;
-    edit.setInputMask(c.mask);
-    QTest::keyClicks(&edit, c.typed);
-    EXPECT_EQ(Typed(&edit), c.result);
+    EXPECT_EQ(TypedCharacters(c.mask, c.shown), c.typed);
   }
 }
 
