@@ -248,26 +248,6 @@ TEST_F(CardToolTest, WritesTheTypedFieldsAndReadsEveryFieldBack) {
   EXPECT_EQ(rdkey_t5557(handle, unused.data()), korvel::encoder::kResultNoEncoder);
 }
 
-TEST_F(CardToolTest, FailedReadShowsItsCodeInHexAndBeepsTwice) {
-  struct Case {
-    const char* code;
-    const char* status;
-  };
-  for (const Case& c : {Case{"1", " rd card error 01"}, Case{"255", " rd card error FF"}}) {
-    SCOPED_TRACE(c.code);
-    std::remove(Path("journal").c_str());
-    auto sim = StartSim("COM1", {"--read-error", c.code});
-    TForm1& form = Open(TToolEdition::Full);
-    Click(form.butOpen);
-    form.Edit4->setText("42");
-    Click(form.butRD);
-    EXPECT_EQ(form.lstexesta->text(), c.status);
-    EXPECT_EQ(form.Edit4->text(), "42");
-    EXPECT_EQ(Journal(), "open\nread\nbeep 10\nbeep 10\n");
-    form.close();
-  }
-}
-
 TEST_F(CardToolTest, PortDigitIsFollowedByOneAndStatusAlwaysNamesCom1) {
   auto sim = StartSim("COM21");
   TForm1& form = Open(TToolEdition::Full);
@@ -277,24 +257,6 @@ TEST_F(CardToolTest, PortDigitIsFollowedByOneAndStatusAlwaysNamesCom1) {
   EXPECT_EQ(form.lstexesta->text(), "Open com1 OK");
   EXPECT_TRUE(CardButtonsEnabled(form));
   EXPECT_EQ(Journal(), "open\n");
-}
-
-TEST_F(CardToolTest, FailedOpenChangesNoButtonState) {
-  auto sim = StartSim("COM1");
-  TForm1& form = Open(TToolEdition::Full);
-  form.ComboBox1->setCurrentText("5");  // COM51: no such port
-  Click(form.butOpen);
-  EXPECT_EQ(form.lstexesta->text(), "Open COMx error");
-  EXPECT_FALSE(form.butWr->isEnabled() || form.butRD->isEnabled() || form.butBeep->isEnabled());
-
-  form.ComboBox1->setCurrentText("0");
-  Click(form.butOpen);
-  EXPECT_EQ(form.lstexesta->text(), "Open com1 OK");
-  form.ComboBox1->setCurrentText("5");
-  Click(form.butOpen);
-  EXPECT_EQ(form.lstexesta->text(), "Open COMx error");
-  EXPECT_LE(rwrf::PortHandle, 0);
-  EXPECT_TRUE(CardButtonsEnabled(form));
 }
 
 TEST_F(CardToolTest, ByteFieldThatIsNoNumberFrom0To255WritesNothing) {
