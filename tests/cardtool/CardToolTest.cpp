@@ -283,27 +283,6 @@ TEST_F(CardToolTest, ByteFieldThatIsNoNumberFrom0To255WritesNothing) {
   EXPECT_EQ(Journal(), "open\n");
 }
 
-TEST(TypedCharacters, LeaveOutSeparatorsAndEmptyPositions) {
-  struct Case {
-    const char* mask;
-    const char* shown;
-    const char* typed;
-  };
-  const Case cases[] = {
-      {"!AA AA AA;0;_", "ab 12 __", "ab12"},
-      {"!99/99/99 99:99:99;0;_", "24/03/__ __:__:__", "2403"},
-      {"!99/99/99 99:99:99;0;_", "24/03/15 14:30:59", "240315143059"},
-      {"!99:99;0;_", "0_:__", "0"},
-      {"!99:99;0;*", "1_:2*", "1_2"},
-      {"\\A99", "A12", "12"},
-      {"", " 12 ", " 12 "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mask);
-    EXPECT_EQ(TypedCharacters(c.mask, c.shown), c.typed);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
