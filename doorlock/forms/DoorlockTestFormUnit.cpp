@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "host/forms/ErrorBox.h"
+#include "host/ErrorBox.h"
 #include "host/forms/FormBuilder.h"
 
 namespace {

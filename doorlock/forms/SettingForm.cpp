@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "host/forms/ErrorBox.h"
+#include "host/ErrorBox.h"
 #include "host/forms/FormBuilder.h"
 
 TfrmSetting::TfrmSetting(QWidget* parent) : QDialog(parent) {

@@ -1,6 +1,7 @@
 #include "host/app/SignalPipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,4 +44,10 @@ TSignalPipe::~TSignalPipe() {
   signal_write_fd = -1;
   ::close(read_fd_);
   ::close(write_fd_);
+}
+
+void TSignalPipe::Wait() const {
+  pollfd readable = {read_fd_, POLLIN, 0};
+  while (::poll(&readable, 1, -1) < 0 && errno == EINTR) {
+  }
 }

@@ -1,6 +1,6 @@
 // Turns SIGINT, SIGTERM and SIGHUP (the terminal or the session went away) into a readable
-// byte on a pipe, so the headless host can wait for them in its event loop and stop as the
-// Exit command would. One instance at a time; the previous handlers come back when it is
+// byte on a pipe, so the headless host can wait for them and stop as the Exit command
+// would. One instance at a time; the previous handlers come back when it is
 // destroyed.
 #pragma once
 
@@ -14,8 +14,8 @@ class TSignalPipe {
   TSignalPipe(const TSignalPipe&) = delete;
   TSignalPipe& operator=(const TSignalPipe&) = delete;
 
-  // Readable once a signal has arrived, also one that arrived before anyone waited.
-  int ReadFd() const { return read_fd_; }
+  // Returns once a signal has arrived, also one that arrived before the call.
+  void Wait() const;
 
  private:
   int read_fd_ = -1;

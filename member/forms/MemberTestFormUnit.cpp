@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <string>
 
-#include "host/forms/ErrorBox.h"
+#include "host/ErrorBox.h"
 #include "host/forms/FormBuilder.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "common/Text.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
-#include "host/app/ModeOperations.h"
+#include "host/app/QtWindows.h"
 #include "member/forms/MemberTestFormUnit.h"
 
 namespace {
@@ -182,7 +182,7 @@ TEST_F(MemberTestFormTest, BackEndErrorIsShownAsAnErrorBox) {
 }
 
 TEST(MemberTestAction, OpensTheDialogModallyAndFreesItWhenItCloses) {
-  const TMainForm::TTestAction test_action = TestActionFor(TInterfaceMode::Member);
+  const std::function<void()> test_action = QtTestDialog(TInterfaceMode::Member);
   ASSERT_TRUE(test_action);
   QPointer<TMemberTestForm> shown;
   bool opened = false;
