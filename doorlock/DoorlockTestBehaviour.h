@@ -3,8 +3,8 @@
 // is shown once the device lock is released). The dialog's layout is
 // kDoorlockTestFormLayout; a view builds the window from it and forwards each click here.
 //
-// Window thread only; SysOption must be set. Buttons do nothing while Doorlock is null
-// (the dialog opens only with a device set, but the host may clear it meanwhile).
+// Window thread only; SysOption must be set. While Doorlock is null (the dialog opens only
+// with a device set, but the host may clear it meanwhile) the device steps are skipped.
 #pragma once
 
 #include <functional>
