@@ -102,6 +102,24 @@ TEST_F(SettingFormTest, CancelChangesNothing) {
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(SettingFormTest, EnterPressesOkAndEscapePressesCancel) {
+  Store("CommPort=COM2\r\n");
+  TfrmSetting cancelled;
+  cancelled.show();
+  cancelled.edtHotelFlag->setText("222222");
+  QTest::keyClick(cancelled.edtHotelFlag, Qt::Key_Escape);
+  EXPECT_FALSE(cancelled.isVisible());
+  EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+  EXPECT_EQ(options_.HotelFlag, "");
+
+  TfrmSetting confirmed;
+  confirmed.show();
+  confirmed.edtHotelFlag->setText("333333");
+  QTest::keyClick(confirmed.edtHotelFlag, Qt::Key_Return);
+  EXPECT_EQ(confirmed.result(), QDialog::Accepted);
+  EXPECT_EQ(options_.HotelFlag, "333333");
+}
+
 TEST_F(SettingFormTest, SaveFailureIsShownAndTheDialogStillCloses) {
   TDoorLockOptions unwritable(dir_.Path() + "/no-such-folder/Option.ini");
   DoorLockOptions = &unwritable;
