@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,14 +16,15 @@
 
 namespace {
 
-// A click's error ends the click and is shown to the operator.
+// A click's error ends the click and is shown to the operator, captioned with the
+// program's name.
 template <class Handler>
 auto Reported(Handler handler) {
   return [handler] {
     try {
       handler();
     } catch (const std::exception& error) {
-      ShowToolError(error);
+      ShowToolError(error, QCoreApplication::applicationName().toStdString());
     }
   };
 }

@@ -14,6 +14,7 @@
 #include "PmsLoopback.h"
 #include "cardtool/CardToolBehaviour.h"
 #include "cardtool/MaskedText.h"
+#include "cardtool/ToolMessageBox.h"
 
 namespace {
 
@@ -190,6 +191,21 @@ TEST(TypedCharacters, LeaveOutSeparatorsAndEmptyPositions) {
     SCOPED_TRACE(c.mask);
     EXPECT_EQ(TypedCharacters(c.mask, c.shown), c.typed);
   }
+}
+
+TEST(ToolError, ShowsTheMessageWithAFullStopUnderTheGivenCaption) {
+  std::vector<TToolMessage> shown;
+  const TToolMessageSink previous =
+      SetToolMessageSink([&](const TToolMessage& message) { shown.push_back(message); });
+  for (const char* text : {"'1a' is not a valid integer value", "Done.", "失败。", ""})
+    ShowToolError(std::runtime_error(text), "cardbench");
+  SetToolMessageSink(previous);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0].text, "'1a' is not a valid integer value.");
+  EXPECT_EQ(shown[1].text, "Done.");
+  EXPECT_EQ(shown[2].text, "失败。");
+  EXPECT_EQ(shown[3].text, "");
+  for (const TToolMessage& message : shown) EXPECT_EQ(message.caption, "cardbench");
 }
 
 }  // namespace
