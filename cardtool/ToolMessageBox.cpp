@@ -1,7 +1,6 @@
 #include "cardtool/ToolMessageBox.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -18,16 +17,15 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 }  // namespace
 
-void ShowToolError(const std::exception& error) {
-  TToolMessage message{error.what(), QCoreApplication::applicationName().toStdString()};
+void ShowToolError(const std::exception& error, const std::string& caption) {
+  TToolMessage message{error.what(), caption};
   if (!message.text.empty() && !EndsWith(message.text, ".") && !EndsWith(message.text, "。"))
     message.text += ".";
   if (Sink()) {
     Sink()(message);
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), QString::fromStdString(message.caption),
-                        QString::fromStdString(message.text));
+  std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), message.text.c_str());
 }
 
 TToolMessageSink SetToolMessageSink(TToolMessageSink sink) {

@@ -1,13 +1,13 @@
-// TForm1: the card test tool's one window. The operator fills every field of a key card
-// by hand, writes it through the encoder and reads a card back field by field. The tool
-// keeps its own encoder port handle and shares nothing with the interface server.
-//
-// Window thread only. Encoder failures show on the status line lstexesta; a byte field
-// that is not a number from 0 to 255 stops a write before the encoder is called and is
-// reported in an error box (ShowToolError).
+// TForm1: the Qt view of the card test tool's one window, built from CardToolLayout. It
+// hands each click the fields as typed (the typed characters of a masked edit) to
+// TCardTool, shows the fields a read returns, the status line and the buttons' enabled
+// state, and closes the port when the window closes. An error a click raises is shown in
+// an error box (ShowToolError). Window thread only.
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
+
+#include "cardtool/CardToolBehaviour.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -15,46 +15,23 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace rwrf {
-
-// The tool's encoder port handle: -1 before the first open, then what the last open
-// returned (a failed open included); closing keeps it.
-extern int PortHandle;
-
-}  // namespace rwrf
-
-// The full edition has the port selector ComboBox1; the plain one always opens com1.
-enum class TToolEdition { Full, Plain };
-
-class TForm1 : public QWidget {
+class TForm1 : public QDialog {
   Q_OBJECT
 
  public:
   explicit TForm1(TToolEdition edition, QWidget* parent = nullptr);
 
-  QLabel* Label12;
   QLineEdit* Edit0;
-  QLabel* Label1;
   QLineEdit* Edit1;
-  QLabel* Label2;
   QLineEdit* Edit2;
-  QLabel* Label3;
   QLineEdit* Edit3;
-  QLabel* Label4;
   QLineEdit* Edit4;
-  QLabel* Label5;
   QLineEdit* Edit5;
-  QLabel* Label6;
   QLineEdit* Edit6;
-  QLabel* Label7;
   QLineEdit* EDIT7;
-  QLabel* Label8;
   QLineEdit* EDIT8;
-  QLabel* Label9;
   QLineEdit* Edit9;
-  QLabel* Label10;
   QLineEdit* edit10;
-  QLabel* Label11;
   QLineEdit* Edit11;
   QLabel* lstexesta;
   QComboBox* ComboBox1;  // null in the plain edition
@@ -68,13 +45,10 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void FormCreate();
-  void butOpenClick();
-  void butBeepClick();
-  void butWrClick();
-  void butRDClick();
-  void butCloseClick();
-  void FormClose();
+  TCardFields Fields() const;
+  void Show(const TCardFields& fields);
+  void ShowState();
 
-  const TToolEdition edition_;
+  const korvel::FormLayout& layout_;
+  TCardTool tool_;
 };

@@ -1,13 +1,12 @@
-// TfrmSetting: the door-lock settings dialog, editing the lock type, the encoder's port
-// and the hotel code of DoorLockOptions (which must be set). Window thread only.
-//
-// OK stores the three values (under DoorlockGuard), saves Option.ini and, when the type
-// or port changed, asks for a restart; a save failure is shown in an error box. The
-// dialog closes either way. Cancel closes it and changes nothing.
+// TfrmSetting: the Qt view of the door-lock settings dialog, built from kSettingFormLayout.
+// It shows what TSettingBehaviour gives and forwards OK to it; an error OK raises (a save
+// that fails) is shown in an error box and the dialog closes either way. Cancel closes it
+// and changes nothing. Window thread only; DoorLockOptions must be set.
 #pragma once
 
 #include <QDialog>
-#include <string>
+
+#include "doorlock/SettingBehaviour.h"
 
 class QComboBox;
 class QLabel;
@@ -20,22 +19,16 @@ class TfrmSetting : public QDialog {
  public:
   explicit TfrmSetting(QWidget* parent = nullptr);
 
-  QLabel* Label1;
   QComboBox* cbbType;
-  QLabel* Label2;
   QComboBox* cbbPort;
-  QLabel* Label3;
   QLineEdit* edtHotelFlag;
   QPushButton* btnOK;
   QPushButton* btnCancel;
 
  private:
-  void FormCreate();
   void btnOKClick();
 
-  // The type and port as they stood when the dialog opened.
-  std::string OpenedType;
-  std::string OpenedPort;
+  const TSettingBehaviour behaviour_;
 };
 
 // Makes the dialog without an owner, runs it modally and destroys it: what the RF

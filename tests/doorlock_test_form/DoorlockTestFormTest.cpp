@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "EncoderSimProcess.h"
+#include "DoorlockTestFixture.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
@@ -37,65 +37,13 @@ void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(
 
 namespace {
 
-using korvel_test::ReadBytes;
-using Strings = std::vector<std::string>;
+using namespace doorlock_test;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-TDateTime At(int year, int month, int day, int hour, int minute) {
-  return *korvel::EncodeDateTime({year, month, day, hour, minute, 0, 0});
-}
-
-// The dialog with the real RF driver on an encoder-sim at COM1, a fresh Client.mdb, and
-// the program's globals pointed at the test's own objects.
-class DoorlockTestFormTest : public ::testing::Test {
+// The dialog, offscreen, in those surroundings.
+class DoorlockTestFormTest : public DoorlockTestFixture {
  protected:
-  DoorlockTestFormTest() {
-    ::setenv("KORVEL_SERIAL_DIR", dir_.Path().c_str(), 1);
-    PlaceCard();
-    sim_ = std::make_unique<korvel_test::EncoderSimProcess>(
-        Strings{"--link", Path("COM1"), "--card", Path("card.hex"), "--journal", Path("journal")});
-    CreateDoorlockDatabase(Path("Client.mdb"));
-    store_.Open(Path("Client.mdb"));
-    lock_options_.HotelFlag = "A1B2C3";
-    DoorLockOptions = &lock_options_;
-    DoorlockRecordManager = &store_;
-    Doorlock = &device_;
-    previous_sink_ = SetMessageSink([this](const TMessage& m) { messages_.push_back(m); });
-    device_.OpenPort();
-  }
-  ~DoorlockTestFormTest() override {
-    device_.ClosePort();
-    SetMessageSink(previous_sink_);
-    DoorLockOptions = saved_lock_options_;
-    ::unsetenv("KORVEL_SERIAL_DIR");
-  }
-
-  std::string Path(const std::string& name) const { return dir_.Path() + "/" + name; }
-  // A blank card on the encoder, or none.
-  void PlaceCard(bool present = true) {
-    if (present)
-      std::ofstream(Path("card.hex")) << std::string(48, '0') << "\n";
-    else
-      std::remove(Path("card.hex").c_str());
-  }
-  std::string Journal() const { return ReadBytes(Path("journal")); }
-  // The journal's write lines, each the block written.
-  Strings Writes() const {
-    Strings blocks;
-    std::istringstream lines(Journal());
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("write ", 0) == 0) blocks.push_back(line.substr(6));
-    return blocks;
-  }
-  Strings Db(const std::string& sql) const { return store_test::Rows(Path("Client.mdb"), sql); }
-  Strings RoomRows() const { return Db("select RoomNo, LastCheckInTime from T_Room"); }
-  Strings CardRecords() const {
-    return Db(
-        "select RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
-        "CheckOutTime, IsCopy, GuestName, OpratingTime from T_IssueCardRecord");
-  }
-
   // A dialog whose clock stands at `now`, shown.
   TDoorlockTestForm& Open(TDateTime now) {
     form_ = std::make_unique<TDoorlockTestForm>([now] { return now; });
@@ -105,15 +53,6 @@ class DoorlockTestFormTest : public ::testing::Test {
   }
   static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-  korvel_test::TempDir dir_;
-  store_test::TestGlobals globals_{dir_};
-  TDoorLockOptions* const saved_lock_options_ = DoorLockOptions;
-  TDoorLockOptions lock_options_{dir_.Path() + "/Option.ini"};
-  TDoorlockRecordManager store_;
-  TMyDoorLock device_;
-  std::unique_ptr<korvel_test::EncoderSimProcess> sim_;
-  TMessageSink previous_sink_;
-  std::vector<TMessage> messages_;
   std::unique_ptr<TDoorlockTestForm> form_;
 };
 
@@ -176,173 +115,41 @@ TEST_F(DoorlockTestFormTest, ControlsHaveTheirNamesPlacesCaptionsAndTabOrder) {
   EXPECT_EQ(chain, tab_order);
 }
 
-TEST_F(DoorlockTestFormTest, StayRunsFromAnHourBeforeNowToTwoDaysAfter) {
-  struct Case {
-    TDateTime now;
-    const char* check_in;
-    const char* check_out;
-  };
-  const Case cases[] = {
-      {At(2024, 5, 20, 10, 30), "2024-05-20 09:30:00", "2024-05-22 10:30:00"},
-      {At(2024, 3, 1, 0, 20), "2024-02-29 23:20:00", "2024-03-03 00:20:00"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.check_in);
-    TDoorlockTestForm& form = Open(c.now);
-    EXPECT_EQ(form.CheckInDateTimeTxt->text(), c.check_in);
-    EXPECT_EQ(form.CheckOutDateTimeTxt->text(), c.check_out);
-  }
-}
-
-TEST_F(DoorlockTestFormTest, WritesTheTypedTimesWithoutMargins) {
-  globals_.options.DelayMinutes = 30;
-  globals_.options.DelayMinutes2 = 30;
-  globals_.options.SaveDoorlockRecord = true;
+// What each button does is TDoorlockTestBehaviour's; here, that the dialog hands it the
+// typed texts, shows a read's number and shows a click's error.
+TEST_F(DoorlockTestFormTest, ButtonsForwardTheTypedTextsAndShowTheResults) {
   TDoorlockTestForm& form = Open(At(2024, 5, 20, 10, 30));
   form.CheckInDateTimeTxt->setText("2008-03-15 14:30:00");
   form.CheckOutDateTimeTxt->setText("2008-03-17 12:00:00");
+  form.RoomBuildingCodeTxt->setText("02");
+  form.RoomFloorCodeTxt->setText("03");
+  form.RoomNoTxt->setText("04");
+  form.IsCopyCheckBox->setChecked(true);
   Click(form.WriteCardBtn);
-
-  EXPECT_EQ(Writes(), Strings{"01A1B2C3"
-                              "0001010100"
-                              "0803151430"
-                              "0803171200"
-                              "00002359"
-                              "00"});
-  EXPECT_EQ(CardRecords(), Strings{"|110803151430|000101|1|2008-03-15 14:30:00.000|"
-                                   "2008-03-15 14:30:00.000|2008-03-17 12:00:00.000|0|Test|"
-                                   "2024-05-20 10:30:00.000"});
-  EXPECT_EQ(RoomRows(), Strings{});
+  ASSERT_EQ(Writes().size(), 1u);
+  EXPECT_EQ(Writes()[0].substr(8, 30),
+            "0203040100"
+            "0803151430"
+            "0803171200");
   EXPECT_EQ(form.CardNoTxt->text(), "");  // the new card's number is not shown
-  EXPECT_TRUE(messages_.empty());
-  EXPECT_EQ(globals_.LogMessages(), Strings{});
-}
-
-TEST_F(DoorlockTestFormTest, CardStartFollowsTheRoomStoreWhenNativeDbIsOn) {
-  globals_.options.UseNativeDoorlockDb = true;
-  globals_.options.DelayMinutes = 30;
-  globals_.options.SaveDoorlockRecord = true;
-  store_.AddRoom("000103", At(2024, 5, 1, 8, 0));
-  const char kNow[] = "2024-05-20 10:30:00.000";
-  const char kStart[] = "2024-05-20 10:00:00.000";  // now less DelayMinutes
-  struct Case {
-    const char* room;
-    bool copy;
-    bool card;
-    const char* start_digits;
-    const char* room_row;  // the room's T_Room row after the click; empty: none
-    const char* card_no;
-  };
-  const Case cases[] = {
-      // A copy for a room without a time: the room gets the copy's start before the
-      // write, and keeps it although the write fails.
-      {"01", true, false, "2405201000", "000101|2024-05-20 10:00:00.000", "-1"},
-      {"03", true, true, "2405010800", "000103|2024-05-01 08:00:00.000", "132405010800"},
-      {"04", false, true, "2405201000", "000104|2024-05-20 10:00:00.000", "142405201000"},
-      {"05", false, false, "2405201000", "", "-1"},
-  };
-  TDoorlockTestForm& form = Open(At(2024, 5, 20, 10, 30));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.room);
-    PlaceCard(c.card);
-    form.RoomNoTxt->setText(c.room);
-    form.IsCopyCheckBox->setChecked(c.copy);
-    Click(form.WriteCardBtn);
-    const std::string room_no = std::string("0001") + c.room;
-    ASSERT_FALSE(Writes().empty());
-    EXPECT_EQ(Writes().back().substr(18, 10), c.start_digits);
-    EXPECT_EQ(Db("select RoomNo, LastCheckInTime from T_Room where RoomNo='" + room_no + "'"),
-              *c.room_row ? Strings{c.room_row} : Strings{});
-    const std::string start = c.copy && c.card ? "2024-05-01 08:00:00.000" : kStart;
-    EXPECT_EQ(Db("select RegisterId, CardNo, GuestName, IsCopy, LastCheckInTime, OpratingTime "
-                 "from T_IssueCardRecord where RoomNo='" +
-                 room_no + "'"),
-              Strings{"|" + std::string(c.card_no) + "|Test|" + (c.copy ? "1" : "0") + "|" + start +
-                      "|" + kNow});
-  }
-  EXPECT_EQ(Writes().size(), std::size(cases));
-  EXPECT_TRUE(messages_.empty());
-}
-
-TEST_F(DoorlockTestFormTest, ErrorInAClickIsShownAndStopsTheWrite) {
-  globals_.options.UseNativeDoorlockDb = true;
-  globals_.options.SaveDoorlockRecord = true;
-  struct Case {
-    const char* field;
-    const char* text;
-    bool copy;
-  };
-  // The copy box makes a room row the first step that could slip through.
-  const Case cases[] = {
-      {"CheckInDateTimeTxt", "abcdef", true},
-      {"CheckOutDateTimeTxt", "2024-02-30 10:00:00", true},
-      {"RoomFloorCodeTxt", "1F", false},  // refused by the driver, before the card
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    messages_.clear();
-    TDoorlockTestForm& form = Open(At(2024, 5, 20, 10, 30));
-    form.findChild<QLineEdit*>(c.field)->setText(c.text);
-    form.IsCopyCheckBox->setChecked(c.copy);
-    Click(form.WriteCardBtn);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(messages_[0].text.find(c.text), std::string::npos) << messages_[0].text;
-    EXPECT_EQ(messages_[0].caption, InterfaceTitle(InterfaceMode));
-    EXPECT_EQ(messages_[0].icon, TMessageIcon::Error);
-  }
-  EXPECT_EQ(Writes(), Strings{});
-  EXPECT_EQ(RoomRows(), Strings{});
-  EXPECT_EQ(CardRecords(), Strings{});
-}
-
-TEST_F(DoorlockTestFormTest, PortBeepReadAndEraseButtons) {
-  std::ofstream(Path("card.hex")) << "01A1B2C3"
-                                     "0001010100"
-                                     "0803151430"
-                                     "0803171200"
-                                     "00002359"
-                                     "00\n";
-  TDoorlockTestForm& form = Open(At(2024, 5, 20, 10, 30));
   Click(form.ReadCardBtn);
-  EXPECT_EQ(form.CardNoTxt->text(), "110803151430");
+  EXPECT_EQ(form.CardNoTxt->text(), "2340803151430");
+
+  const std::string journal = Journal();
   Click(form.beepBtn);
-  Click(form.EraseCardBtn);  // touches nothing
-  PlaceCard(false);
-  Click(form.ReadCardBtn);
-  EXPECT_EQ(form.CardNoTxt->text(), "-1");
+  Click(form.EraseCardBtn);
   Click(form.ClosePortBtn);
   Click(form.OpenPortBtn);
-  EXPECT_EQ(Journal(), "open\nbeep 10\nread\nbeep 10\nbeep 10\nread\nopen\nbeep 10\n");
+  EXPECT_EQ(Journal(), journal + "beep 10\nopen\nbeep 10\n");
   EXPECT_TRUE(messages_.empty());
-}
 
-TEST_F(DoorlockTestFormTest, PmsRequestIsServedWhileAFailedOpenIsOnScreen) {
-  TTCPServer server;
-  server.Start(0, [](TConnection& connection) {
-    TCPServerExecute(connection, [] { return std::make_unique<TDoorlockMessageHandler>(nullptr); });
-  });
-  TDoorlockTestForm& form = Open(At(2024, 5, 20, 10, 30));
-  lock_options_.CommPort = "COM9";  // no such line
-  std::optional<std::future_status> served;
-  std::future<std::string> request;
-  const TMessageSink fixture_sink = SetMessageSink([&](const TMessage& message) {
-    messages_.push_back(message);
-    // The operator has not dismissed the box yet.
-    request = std::async(std::launch::async, [&server] {
-      return korvel_test::Exchange(server.Port(), "<r type=\"ReadCard\"/>");
-    });
-    served = request.wait_for(std::chrono::seconds(30));
-  });
-  Click(form.OpenPortBtn);
-  SetMessageSink(fixture_sink);
-  ASSERT_TRUE(request.valid());
-  const std::string reply = request.get();
-  server.Stop();
-
+  form.CheckInDateTimeTxt->setText("abcdef");
+  Click(form.WriteCardBtn);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].text, "端口打开失败，请选择其它端口！");
-  EXPECT_EQ(served, std::future_status::ready);
-  EXPECT_NE(reply.find("<ResultMessage>读卡失败</ResultMessage>"), std::string::npos) << reply;
+  EXPECT_NE(messages_[0].text.find("abcdef"), std::string::npos) << messages_[0].text;
+  EXPECT_EQ(messages_[0].caption, InterfaceTitle(InterfaceMode));
+  EXPECT_EQ(messages_[0].icon, TMessageIcon::Error);
+  EXPECT_EQ(Writes().size(), 1u);
 }
 
 TEST_F(DoorlockTestFormTest, EnterInAnEditPressesNoButton) {

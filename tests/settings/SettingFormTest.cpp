@@ -68,60 +68,23 @@ TEST_F(SettingFormTest, OpensWithTheStoredValuesSelectedRegardlessOfCase) {
   EXPECT_EQ(outside.cbbType->currentIndex(), -1);
 }
 
-TEST_F(SettingFormTest, OkSavesAndAsksForRestartOnlyWhenTypeOrPortChanged) {
-  struct Case {
-    const char* stored;
-    int port_index;  // -1: leave as shown
-    int type_index;
-    const char* hotel_flag;  // null: leave as shown
-    const char* saved;
-    bool restart;
-  };
-  const Case cases[] = {
-      // Nothing changed: all three keys saved, no message.
-      {"CommPort=COM2\r\n", -1, -1, nullptr, "CommPort=COM2\r\nHotelFlag=\r\nFDoorLockType=RF\r\n",
-       false},
-      // Only the hotel code, trimmed of blanks and control characters.
-      {"CommPort=COM2\r\nHotelFlag=111111\r\n", -1, -1, " 00ab12\t",
-       "CommPort=COM2\r\nHotelFlag=00ab12\r\nFDoorLockType=RF\r\n", false},
-      {"CommPort=COM2\r\n", 4, -1, nullptr, "CommPort=COM5\r\nHotelFlag=\r\nFDoorLockType=RF\r\n",
-       true},
-      {"CommPort=COM2\r\n", -1, 1, nullptr, "CommPort=COM2\r\nHotelFlag=\r\nFDoorLockType=IC\r\n",
-       true},
-      // The list's spelling differs from the stored one.
-      {"CommPort=com1\r\n", -1, -1, nullptr, "CommPort=COM1\r\nHotelFlag=\r\nFDoorLockType=RF\r\n",
-       true},
-      // A port outside the list shows empty and is saved empty.
-      {"CommPort=COM13\r\n", -1, -1, nullptr, "CommPort=\r\nHotelFlag=\r\nFDoorLockType=RF\r\n",
-       true},
-  };
-  for (const Case& c : cases) {
-    Store(c.stored);
-    messages_.clear();
-    TfrmSetting form;
-    form.show();
-    if (c.port_index >= 0) form.cbbPort->setCurrentIndex(c.port_index);
-    if (c.type_index >= 0) form.cbbType->setCurrentIndex(c.type_index);
-    if (c.hotel_flag) form.edtHotelFlag->setText(c.hotel_flag);
-    QTest::mouseClick(form.btnOK, Qt::LeftButton);
+// What OK saves and says is TSettingBehaviour's; here, that the view hands it the shown
+// values and closes.
+TEST_F(SettingFormTest, OkStoresWhatTheDialogShowsAndCloses) {
+  Store("CommPort=COM2\r\n");
+  TfrmSetting form;
+  form.show();
+  form.cbbPort->setCurrentIndex(4);
+  form.cbbType->setCurrentIndex(1);
+  form.edtHotelFlag->setText(" 00ab12\t");
+  QTest::mouseClick(form.btnOK, Qt::LeftButton);
 
-    EXPECT_EQ(form.result(), QDialog::Accepted) << c.stored;
-    EXPECT_FALSE(form.isVisible()) << c.stored;
-    EXPECT_EQ(File(), std::string("[DoorLockOptions]\r\n") + c.saved) << c.stored;
-    TDoorLockOptions reloaded(path_);
-    reloaded.Load();
-    EXPECT_EQ(options_.CommPort, reloaded.CommPort) << c.stored;
-    EXPECT_EQ(options_.HotelFlag, reloaded.HotelFlag) << c.stored;
-    EXPECT_EQ(options_.DoorLockType, reloaded.DoorLockType) << c.stored;
-    if (c.restart) {
-      ASSERT_EQ(messages_.size(), 1u) << c.stored;
-      EXPECT_EQ(messages_[0].text, kRestart);
-      EXPECT_EQ(messages_[0].caption, "提示");
-      EXPECT_EQ(messages_[0].icon, TMessageIcon::Information);
-    } else {
-      EXPECT_TRUE(messages_.empty()) << c.stored;
-    }
-  }
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(File(),
+            "[DoorLockOptions]\r\nCommPort=COM5\r\nHotelFlag=00ab12\r\nFDoorLockType=IC\r\n");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, kRestart);
 }
 
 TEST_F(SettingFormTest, CancelChangesNothing) {
@@ -137,6 +100,24 @@ TEST_F(SettingFormTest, CancelChangesNothing) {
   EXPECT_EQ(options_.CommPort, "COM2");
   EXPECT_EQ(options_.HotelFlag, "111111");
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SettingFormTest, EnterPressesOkAndEscapePressesCancel) {
+  Store("CommPort=COM2\r\n");
+  TfrmSetting cancelled;
+  cancelled.show();
+  cancelled.edtHotelFlag->setText("222222");
+  QTest::keyClick(cancelled.edtHotelFlag, Qt::Key_Escape);
+  EXPECT_FALSE(cancelled.isVisible());
+  EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+  EXPECT_EQ(options_.HotelFlag, "");
+
+  TfrmSetting confirmed;
+  confirmed.show();
+  confirmed.edtHotelFlag->setText("333333");
+  QTest::keyClick(confirmed.edtHotelFlag, Qt::Key_Return);
+  EXPECT_EQ(confirmed.result(), QDialog::Accepted);
+  EXPECT_EQ(options_.HotelFlag, "333333");
 }
 
 TEST_F(SettingFormTest, SaveFailureIsShownAndTheDialogStillCloses) {
