@@ -218,5 +218,22 @@ TEST_F(DoorlockE2eTest, RoomCodeOutsideAByteEndsTheRequestWithoutTouchingTheCard
   EXPECT_EQ(Pms({"read"}).output, DoorResponse("200", "读卡成功", "0"));
 }
 
+TEST_F(DoorlockE2eTest, WithoutAFolderTheProgramKeepsItsFilesInItsOwn) {
+  const fs::path program(KORVEL_DOORLOCK_PROGRAM);
+  const fs::path folder = Path("installed");
+  fs::create_directory(folder);
+  for (const auto& entry : fs::directory_iterator(program.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path() == program || name.find("rfdll") != std::string::npos ||
+        name.find("hotel1") != std::string::npos)
+      fs::copy(entry.path(), folder / name, fs::copy_options::copy_symlinks);
+  }
+
+  EXPECT_EQ(StartServerProgram({"--init-db"}, dir_.Path(), (folder / program.filename()).string())
+                ->Wait(),
+            0);
+  EXPECT_TRUE(fs::exists(folder / "Client.mdb"));
+}
+
 }  // namespace
 }  // namespace korvel_test

@@ -53,15 +53,17 @@ inline std::string ServerText(std::string text) {
   return lines;
 }
 
-// Starts the server program with `args`; the encoder libraries find COMn in `serial_dir`.
-inline std::unique_ptr<ChildProcess> StartServerProgram(const std::vector<std::string>& args,
-                                                        const std::string& serial_dir) {
+// Starts `program`, by default the server program, with `args`; the encoder libraries find
+// COMn in `serial_dir`.
+inline std::unique_ptr<ChildProcess> StartServerProgram(
+    const std::vector<std::string>& args, const std::string& serial_dir,
+    const std::string& program = KORVEL_DOORLOCK_PROGRAM) {
 #ifdef WINE_LOADER
-  std::vector<std::string> words{KORVEL_DOORLOCK_PROGRAM};
+  std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
   return std::make_unique<ChildProcess>(WINE_LOADER, words, serial_dir);
 #else
-  return std::make_unique<ChildProcess>(KORVEL_DOORLOCK_PROGRAM, args, serial_dir);
+  return std::make_unique<ChildProcess>(program, args, serial_dir);
 #endif
 }
 
