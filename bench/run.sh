@@ -147,7 +147,7 @@ done
 
 # --- 2. IssueCard on the 9600-baud line ----------------------------------------------------
 # The line time of one command: the request frame out and the reply frame back, 10 bits
-# a byte (the frame sizes of platform/EncoderProtocol.h).
+# a byte (the frame sizes of encoder/EncoderProtocol.h).
 journal_before=$(wc -l <"$work/journal")
 issue=$(load "$port" --clients 8 --seconds "$issue_seconds" --expect 发卡成功 "$work/issue.xml")
 cards=$(field replies "$issue")

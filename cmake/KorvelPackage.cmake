@@ -9,7 +9,7 @@ install(TARGETS ${korvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Library target and its exported name.
 set(korvel_libraries
-  common:Common host:Host encoder:Encoder rfdll:rfdll hotel1:hotel1 doorlock:Doorlock
+  platform:Platform common:Common host:Host encoder:Encoder rfdll:rfdll hotel1:hotel1 doorlock:Doorlock
   member:Member police:Police hostforms:HostForms doorlockforms:DoorlockForms
   memberforms:MemberForms hostapp:InterfaceHost)
 set(korvel_library_targets)

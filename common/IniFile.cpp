@@ -1,14 +1,9 @@
 #include "common/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <stdexcept>
 
 #include "common/Text.h"
+#include "platform/Files.h"
 
 namespace korvel {
 namespace {
@@ -17,57 +12,6 @@ constexpr size_t kMaxValueChars = 2047;
 
 // The byte-order mark that makes Windows read and write the file as UTF-16LE.
 constexpr char kUtf16LeMark[] = "\xFF\xFE";
-
-// The bytes of the regular file at `path`; false when there is none. Anything else under
-// that name (a folder, a FIFO that would block until a writer comes, a device) is not
-// opened for reading at all.
-bool ReadRegularFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  char chunk[4096];
-  ssize_t n = 0;
-  while (ok && ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)))
-    if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
-  ::close(fd);
-  return ok && n == 0;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Puts `bytes` in place of the file at `path` so that a power cut leaves either the old
-// file or the new one, never an empty one: a temporary file is written and synced, renamed
-// over `path`, and the folder synced so the rename itself is on the disk.
-bool ReplaceFileDurably(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  ok = ::fsync(dir) == 0;
-  ::close(dir);
-  return ok;
-}
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -105,7 +49,7 @@ std::string CutChars(const std::string& s, size_t max) {
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
   std::string raw;
-  if (!ReadRegularFile(path_, raw)) return;
+  if (!platform::ReadRegularFile(path_, raw)) return;
   unicode_ = raw.rfind(kUtf16LeMark, 0) == 0;
   const std::string text =
       unicode_ ? Utf16LeToUtf8(std::string_view(raw).substr(2)) : GbkToUtf8(raw);
@@ -248,7 +192,7 @@ void IniFile::Save() const {
   for (const Line& line : lines_) text += line.text + "\r\n";
   const std::string bytes =
       unicode_ ? std::string(kUtf16LeMark) + Utf8ToUtf16Le(text) : Utf8ToGbk(text);
-  if (!ReplaceFileDurably(path_, bytes))
+  if (!platform::ReplaceFileDurably(path_, bytes))
     throw std::runtime_error("Cannot write file " + path_ + ".");
 }
 

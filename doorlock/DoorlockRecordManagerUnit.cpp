@@ -1,10 +1,7 @@
 #include "doorlock/DoorlockRecordManagerUnit.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "host/LogFileUnit.h"
+#include "platform/Files.h"
 
 TDoorlockRecordManager* DoorlockRecordManager = nullptr;
 
@@ -104,12 +102,6 @@ void Execute(sqlite3* db, const char* sql) {
 
 std::string CountsText(size_t records, size_t starts) {
   return "发卡记录" + std::to_string(records) + "条, 房间开始时间" + std::to_string(starts) + "个";
-}
-
-// Why `path` cannot be written by this process; empty when it can or does not exist.
-std::string AccessProblem(const std::string& path) {
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) return "";
-  return std::strerror(errno);
 }
 
 std::string DateTimeText(TDateTime value) {
@@ -309,8 +301,8 @@ void TDoorlockRecordManager::ReportIfUnwritable() {
   if (reported_unwritable_ || database_path_.empty()) return;
   const std::filesystem::path path(database_path_);
   const std::string folder = path.parent_path().string();
-  std::string problem = AccessProblem(folder);
-  if (problem.empty()) problem = AccessProblem(database_path_);
+  std::string problem = korvel::platform::WriteAccessProblem(folder);
+  if (problem.empty()) problem = korvel::platform::WriteAccessProblem(database_path_);
   if (problem.empty() && database_ && sqlite3_db_readonly(database_->db.get(), "main") == 1)
     problem = "opened read-only";
   if (problem.empty()) return;
@@ -495,13 +487,16 @@ void StopDoorlockRecordManager() {
 }
 
 bool CreateDoorlockDatabase(const std::string& path) {
-  // O_EXCL claims the name atomically: an existing file is never touched.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) return false;
-    throw std::runtime_error("Could not create '" + path + "': " + std::strerror(errno));
+  // The name is claimed atomically: an existing file is never touched.
+  std::string why;
+  switch (korvel::platform::CreateNewFile(path, why)) {
+    case korvel::platform::CreateResult::kExists:
+      return false;
+    case korvel::platform::CreateResult::kFailed:
+      throw std::runtime_error("Could not create '" + path + "': " + why);
+    case korvel::platform::CreateResult::kCreated:
+      break;
   }
-  ::close(fd);
   try {
     DatabaseHandle db = OpenDatabase(path, SQLITE_OPEN_READWRITE);
     Execute(db.get(), "pragma journal_mode=WAL");

@@ -9,7 +9,7 @@
 #include "encoder/KeyCardBlock.h"
 #include "host/LogFileUnit.h"
 #include "host/MessageBox.h"
-#include "platform/EncoderProtocol.h"
+#include "encoder/EncoderProtocol.h"
 
 int PortHandle = -1;
 

@@ -1,7 +1,7 @@
 // The five functions of the encoder libraries, bound when a program loads. librfdll holds
 // the serial link to the card encoder, libhotel1 writes and reads T5557 key cards through
 // it. Results are those the callers test; the failure codes are listed with the encoder
-// protocol (platform/EncoderProtocol.h). No function throws.
+// protocol (encoder/EncoderProtocol.h). No function throws.
 //
 // On 32-bit Windows the calling convention must be the one the encoder vendor's DLLs were
 // built with: __stdcall, or __cdecl when KORVEL_ENCODER_CDECL is defined (the build option

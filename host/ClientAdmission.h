@@ -8,12 +8,11 @@
 // is refused, not at every connection.
 #pragma once
 
-#include <sys/socket.h>
-
-#include <array>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/PeerAddress.h"
 
 class TClientAdmission {
  public:
@@ -23,16 +22,15 @@ class TClientAdmission {
 
   // True when `peer`, the address of a connection just accepted, may send requests. Called
   // by the accept loop only.
-  bool Admit(const sockaddr_storage& peer);
+  bool Admit(const korvel::platform::PeerAddress& peer);
 
  private:
   struct Network {
-    int family;                           // AF_INET or AF_INET6
-    std::array<unsigned char, 16> bytes;  // the address, 4 or 16 bytes in network order
+    korvel::platform::PeerAddress address;
     int prefix_bits;
   };
 
-  bool Contains(const Network& network, int family, const unsigned char* bytes) const;
+  static bool Contains(const Network& network, const korvel::platform::PeerAddress& peer);
 
   bool everyone_ = false;
   std::vector<Network> networks_;

@@ -1,21 +1,13 @@
 #include "host/LogFileUnit.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include "common/Text.h"
 
 TLogFile* LogFile = nullptr;
 
-TLogFile::~TLogFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+TLogFile::~TLogFile() = default;
 
 void TLogFile::WriteLog(const std::string& message) const {
   const std::string line =
@@ -27,53 +19,37 @@ void TLogFile::WriteLog(const std::string& message) const {
     // descriptor from being closed under them. Keeping the file open costs one stat per
     // line where opening it anew would cost an open and a close.
     std::shared_lock<std::shared_mutex> lock(mutex_);
-    if (fd_ >= 0 && !failed_ && StillNamed()) {
+    if (file_.IsOpen() && !failed_ && file_.IsNamedBy(FileName)) {
       Append(line);
       return;
     }
   }
   std::unique_lock<std::shared_mutex> lock(mutex_);
-  if (fd_ >= 0 && (failed_ || !StillNamed())) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (fd_ < 0) {
-    fd_ = ::open(FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-    if (fd_ < 0) {
-      NoticeFailure(errno);
+  if (file_.IsOpen() && (failed_ || !file_.IsNamedBy(FileName))) file_.Close();
+  if (!file_.IsOpen()) {
+    std::string why;
+    if (!file_.Open(FileName, why)) {
+      NoticeFailure(why);
       return;
     }
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
     failed_ = false;
   }
   Append(line);
 }
 
-bool TLogFile::StillNamed() const {
-  struct stat st {};
-  return ::stat(FileName.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
-}
-
 void TLogFile::Append(const std::string& line) const {
   // A short write (a full disk) loses the rest of the line; the next line starts on a
   // freshly opened file.
-  const ssize_t written = ::write(fd_, line.data(), line.size());
-  if (written != static_cast<ssize_t>(line.size())) {
+  std::string why;
+  if (!file_.Append(line, why)) {
     failed_ = true;
-    NoticeFailure(written < 0 ? errno : ENOSPC);
+    NoticeFailure(why);
   }
 }
 
-void TLogFile::NoticeFailure(int error) const {
+void TLogFile::NoticeFailure(const std::string& why) const {
   if (!failure_notice_ || noticed_.exchange(true)) return;
-  failure_notice_(std::filesystem::path(FileName).parent_path().string(),
-                  std::generic_category().message(error));
+  failure_notice_(std::filesystem::path(FileName).parent_path().string(), why);
 }
 
 void WriteLog(const std::string& message) {

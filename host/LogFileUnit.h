@@ -10,14 +10,13 @@
 // errors are swallowed; the first one is told to the failure notice, if there is one.
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <functional>
 #include <shared_mutex>
 #include <string>
 
 #include "common/DateTime.h"
+#include "platform/Files.h"
 
 class TLogFile {
  public:
@@ -38,18 +37,14 @@ class TLogFile {
   const std::string FileName;
 
  private:
-  // True when FileName leads to the open file.
-  bool StillNamed() const;
-  // Writes one whole line to fd_; marks the file failed on a short write.
+  // Writes one whole line to file_; marks the file failed on a short write.
   void Append(const std::string& line) const;
-  // Tells the failure notice about the first lost line and its error number.
-  void NoticeFailure(int error) const;
+  // Tells the failure notice about the first lost line and why it was lost.
+  void NoticeFailure(const std::string& why) const;
 
   // Shared while writing a line, exclusive while the file is opened or closed.
   mutable std::shared_mutex mutex_;
-  mutable int fd_ = -1;       // the open file, -1 while closed
-  mutable dev_t device_ = 0;  // which file fd_ is
-  mutable ino_t inode_ = 0;
+  mutable korvel::platform::AppendFile file_;
   mutable std::atomic<bool> failed_{false};  // a write failed: open the file again
   mutable std::atomic<bool> noticed_{false};
   TFailureNotice failure_notice_;

@@ -6,9 +6,6 @@
 // Start and Stop are called from one thread (the window thread).
 #pragma once
 
-#include <sys/socket.h>
-
-#include <asio.hpp>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,13 +15,15 @@
 #include <thread>
 
 #include "host/Connection.h"
-#include "host/WorkerThread.h"
+#include "platform/PeerAddress.h"
+#include "platform/Socket.h"
+#include "platform/WorkerThread.h"
 
 class TTCPServer {
  public:
   using TExecute = std::function<void(TConnection&)>;
   // Called on the accept thread with the peer's address; false closes the connection.
-  using TAdmit = std::function<bool(const sockaddr_storage&)>;
+  using TAdmit = std::function<bool(const korvel::platform::PeerAddress&)>;
 
   TTCPServer() = default;
   ~TTCPServer() { Stop(); }
@@ -45,23 +44,25 @@ class TTCPServer {
   uint16_t Port() const { return port_; }
   // Workers still serving their connection (its handler has not returned yet).
   size_t OpenConnections();
+  // Worker threads not joined yet: those serving and those ended since the last accept.
+  size_t Workers();
 
  private:
   struct Worker {
-    TWorkerThread thread;
-    int fd = -1;  // the connection's socket while it is open, for Stop to end it
-    bool done = false;
+    korvel::platform::WorkerThread thread;
+    // The connection's socket while it is open, for Stop to end it.
+    korvel::platform::SocketHandle socket = korvel::platform::kNoSocket;
+    bool finished = false;  // the thread has nothing left to do but return
   };
 
   void AcceptLoop();
   // The worker's whole life: runs execute_, then unlists and closes the connection.
   void Serve(Worker& worker, TConnection& connection);
-  // Joins and forgets the workers that have ended; with `all`, every worker, waiting for
-  // each. Called by the accept loop and, once it has stopped, by Stop.
+  // Joins and forgets the finished workers; with `all`, every worker, waiting for each.
+  // Called by the accept loop and, once it has stopped, by Stop.
   void Reap(bool all);
 
-  asio::io_context io_context_;
-  std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
+  std::unique_ptr<korvel::platform::ListeningSocket> listener_;
   TExecute execute_;
   TAdmit admit_;
   std::thread accept_thread_;

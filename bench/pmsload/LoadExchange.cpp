@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "common/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/Process.h"
+
 namespace fs = std::filesystem;
 
 std::string CommandLineUsage(const std::string& program) {
@@ -35,7 +37,7 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
     }
   }
   if (line.dir.empty()) {
-    line.dir = fs::read_symlink("/proc/self/exe").parent_path().string();
+    line.dir = korvel::platform::ProgramFolder();
   } else if (!fs::is_directory(line.dir)) {
     throw std::invalid_argument("--dir " + line.dir + " is not a folder");
   }

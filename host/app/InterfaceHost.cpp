@@ -1,10 +1,6 @@
 #include "host/app/InterfaceHost.h"
 
-#include <sys/resource.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
-#include <csignal>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -19,10 +15,11 @@
 #include "host/SysOptionUnit.h"
 #include "host/app/CommandLine.h"
 #include "host/app/ModeOperations.h"
-#include "host/app/SignalPipe.h"
 #include "host/forms/InterfaceListener.h"
 #include "host/forms/MainFormUnit.h"
 #include "host/forms/QtMessageSink.h"
+#include "platform/Process.h"
+#include "platform/StopRequests.h"
 
 namespace {
 
@@ -82,19 +79,6 @@ int InitDatabase(const std::string& dir) {
   }
 }
 
-// Every waiting PMS connection holds a descriptor: the soft limit (often 1024) would stop
-// the listener long before the hard limit the system allows. Best effort.
-void RaiseOpenFileLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
-  limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
-}
-
-// A reader of standard output that went away (a closed terminal, a pipe whose reader
-// ended) must not end the server: the write fails instead, and std::cout stops writing.
-void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
-
 void PrintLine(const std::string& line) { std::cout << line << std::endl; }
 
 // A headless run has no operator watching a window: a daily log that cannot be written
@@ -112,17 +96,17 @@ void RunMainWindow(QApplication& app) {
   app.exec();
 }
 
-// The listener without a window, until a signal arrives on `signal_pipe`. Returns the
-// exit code: 0 after a stop by signal, 1 when the port could not be taken (its message is
-// on standard error already).
-int RunHeadless(QCoreApplication& app, const TSignalPipe& signal_pipe) {
+// The listener without a window, until a stop request arrives. Returns the exit code: 0
+// after a stop request, 1 when the port could not be taken (its message is on standard
+// error already).
+int RunHeadless(QCoreApplication& app, korvel::platform::StopRequests& stop_requests) {
   TInfoMemo no_memo;
   TInterfaceListener listener([&no_memo] { return MakeModeHandler(&no_memo); }, PrintLine);
   listener.StartServer();
   if (!listener.TCPServer.Active()) return 1;
   PrintLine("Listening on port " + std::to_string(listener.TCPServer.Port()));
-  QSocketNotifier notifier(signal_pipe.ReadFd(), QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+  stop_requests.OnStop(
+      [&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
   app.exec();
   listener.StopServer();
   return 0;
@@ -130,9 +114,9 @@ int RunHeadless(QCoreApplication& app, const TSignalPipe& signal_pipe) {
 
 // Returns the exit code of the run.
 int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSetup& setup) {
-  // A signal during start-up waits in the pipe and ends the run once it is up.
-  std::unique_ptr<TSignalPipe> signal_pipe;
-  if (line.headless) signal_pipe = std::make_unique<TSignalPipe>();
+  // A stop request during start-up waits and ends the run once it is up.
+  std::unique_ptr<korvel::platform::StopRequests> stop_requests;
+  if (line.headless) stop_requests = std::make_unique<korvel::platform::StopRequests>();
   const std::string option_file = line.dir + "/Option.ini";
 
   TDoorLockOptions door_lock_options(option_file);
@@ -173,7 +157,7 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
 
   int exit_code = 0;
   if (line.headless)
-    exit_code = RunHeadless(*app, *signal_pipe);
+    exit_code = RunHeadless(*app, *stop_requests);
   else
     RunMainWindow(static_cast<QApplication&>(*app));
 
@@ -187,7 +171,9 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
 }  // namespace
 
 int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
-  IgnoreBrokenPipes();
+  // Room for many waiting connections; a reader of standard output that went away (a
+  // closed terminal, a pipe whose reader ended) makes std::cout stop writing, not the server.
+  korvel::platform::PrepareServerProcess();
   const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "").filename().string();
   TCommandLine line;
   try {
@@ -201,7 +187,6 @@ int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
     return 0;
   }
   if (line.init_db) return InitDatabase(line.dir);
-  RaiseOpenFileLimit();
   try {
     return Run(argc, argv, line, setup);
   } catch (const std::exception& error) {

@@ -35,7 +35,7 @@ void TInterfaceListener::StartServer() {
     TCPServer.Start(
         static_cast<uint16_t>(port),
         [this](TConnection& connection) { TCPServerExecute(connection, make_handler_); },
-        [this](const sockaddr_storage& peer) { return admission_->Admit(peer); });
+        [this](const auto& peer) { return admission_->Admit(peer); });
   } catch (const std::exception& error) {
     ShowErrorBox(error);
   }

@@ -20,7 +20,7 @@
 #include "common/DateTime.h"
 #include "encoder/EncoderLibrary.h"
 #include "encoder/KeyCardBlock.h"
-#include "platform/EncoderProtocol.h"
+#include "encoder/EncoderProtocol.h"
 
 // Failure messages show a QString as its text.
 void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }

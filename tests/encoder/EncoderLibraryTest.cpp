@@ -11,7 +11,7 @@
 #include "EncoderSimProcess.h"
 #include "PmsLoopback.h"
 #include "encoder/EncoderLibrary.h"
-#include "platform/EncoderProtocol.h"
+#include "encoder/EncoderProtocol.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "doorlock/MyDoorLockUnit.h"
 #include "encoder/EncoderLibrary.h"
 #include "host/MessageBox.h"
-#include "platform/EncoderProtocol.h"
+#include "encoder/EncoderProtocol.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "ServerProcess.h"
-#include "common/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace korvel_test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/EncoderProtocol.h"
+#include "encoder/EncoderProtocol.h"
 
 struct SimOptions {
   std::string link;

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "common/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// The operating system's side of a serial line: open and configure the device, discard
-// what came in, write and read raw bytes within a deadline. termios on POSIX
-// (SerialPortPosix.cpp), the Win32 communications API on Windows (SerialPortWin32.cpp).
-// Owns its device. Not thread-safe: its SerialLine serialises the calls.
+// A serial line: open and configure the device, discard what came in, write and read raw
+// bytes within a deadline. termios on POSIX (posix/SerialPort.cpp), the Win32
+// communications API on Windows (win32/SerialPort.cpp). Owns its device. Not thread-safe:
+// its user serialises the calls.
 #pragma once
 
 #include <chrono>
@@ -10,9 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/rfdll/PortSettings.h"
+namespace korvel::platform {
 
-namespace korvel::encoder {
+// The device and its line parameters.
+struct SerialSettings {
+  std::string path;
+  unsigned baud = 9600;
+  char parity = 'n';  // 'n', 'e' or 'o'
+  int data_bits = 8;
+  int stop_bits = 1;
+};
 
 class SerialPort {
  public:
@@ -25,7 +32,7 @@ class SerialPort {
 
   // Opens the device raw, with the settings' speed and framing and no flow control.
   // Null when it cannot be opened or is not a serial line.
-  static std::unique_ptr<SerialPort> Open(const PortSettings& settings);
+  static std::unique_ptr<SerialPort> Open(const SerialSettings& settings);
 
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
@@ -49,4 +56,4 @@ class SerialPort {
   std::unique_ptr<Device> device_;
 };
 
-}  // namespace korvel::encoder
+}  // namespace korvel::platform

@@ -1,5 +1,5 @@
 // Sole owner of one file descriptor: closes it when it goes out of scope. Header-only, so
-// small programs can use it without linking the common library.
+// small programs can use it without linking the platform library; POSIX programs only.
 #pragma once
 
 #include <unistd.h>

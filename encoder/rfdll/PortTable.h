@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/EncoderProtocol.h"
+#include "encoder/EncoderProtocol.h"
 
 // On Windows the .def files name what the DLLs export; elsewhere symbols are hidden
 // unless marked.

@@ -1,9 +1,9 @@
-#include "platform/rfdll/PortSettings.h"
+#include "encoder/rfdll/PortSettings.h"
 
 #include <vector>
 
-#include "platform/EncoderProtocol.h"
-#include "platform/rfdll/SerialPort.h"
+#include "encoder/EncoderProtocol.h"
+#include "platform/SerialPort.h"
 
 namespace korvel::encoder {
 namespace {
@@ -32,7 +32,7 @@ bool PortPath(std::string_view name, std::string& path) {
   }
   const long number = Decimal(name.substr(3), 6);
   if (number < 1) return false;
-  path = SerialPort::DevicePath(number);
+  path = platform::SerialPort::DevicePath(number);
   return true;
 }
 

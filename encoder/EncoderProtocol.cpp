@@ -1,4 +1,4 @@
-#include "platform/EncoderProtocol.h"
+#include "encoder/EncoderProtocol.h"
 
 #include <algorithm>
 

@@ -1,15 +1,20 @@
-#include "host/WorkerThread.h"
+#include "platform/WorkerThread.h"
+
+#include <pthread.h>
 
 #include <exception>
 #include <system_error>
 #include <utility>
 
+namespace korvel::platform {
 namespace {
+
+static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t));
 
 // The attributes of one thread, destroyed on every path.
 class Attributes {
  public:
-  explicit Attributes(size_t stack_bytes) {
+  explicit Attributes(std::size_t stack_bytes) {
     pthread_attr_init(&attr_);
     pthread_attr_setstacksize(&attr_, stack_bytes);
   }
@@ -22,43 +27,42 @@ class Attributes {
   pthread_attr_t attr_;
 };
 
-}  // namespace
-
-void* TWorkerThread::Start(void* body) {
-  const std::unique_ptr<TBody> owned(static_cast<TBody*>(body));
+void* Start(void* body) {
+  const std::unique_ptr<WorkerThread::Body> owned(static_cast<WorkerThread::Body*>(body));
   owned->Run();
   return nullptr;
 }
 
-void TWorkerThread::Launch(size_t stack_bytes, std::unique_ptr<TBody> body) {
+}  // namespace
+
+void WorkerThread::Launch(std::size_t stack_bytes, std::unique_ptr<Body> body) {
   const Attributes attributes(stack_bytes);
-  if (const int rc = pthread_create(&thread_, attributes.get(), Start, body.get()); rc != 0)
+  pthread_t thread{};
+  if (const int rc = pthread_create(&thread, attributes.get(), Start, body.get()); rc != 0)
     throw std::system_error(rc, std::generic_category(), "pthread_create");
   body.release();  // the thread owns it now
+  thread_ = static_cast<std::uintptr_t>(thread);
   joinable_ = true;
 }
 
-TWorkerThread::~TWorkerThread() {
+WorkerThread::~WorkerThread() {
   if (joinable_) std::terminate();
 }
 
-TWorkerThread::TWorkerThread(TWorkerThread&& other) noexcept
+WorkerThread::WorkerThread(WorkerThread&& other) noexcept
     : thread_(other.thread_), joinable_(std::exchange(other.joinable_, false)) {}
 
-TWorkerThread& TWorkerThread::operator=(TWorkerThread&& other) noexcept {
+WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
   if (joinable_) std::terminate();
   thread_ = other.thread_;
   joinable_ = std::exchange(other.joinable_, false);
   return *this;
 }
 
-void TWorkerThread::join() {
+void WorkerThread::join() {
   if (!joinable_) return;
-  pthread_join(thread_, nullptr);
+  pthread_join(static_cast<pthread_t>(thread_), nullptr);
   joinable_ = false;
 }
 
-bool TWorkerThread::try_join() {
-  if (joinable_ && pthread_tryjoin_np(thread_, nullptr) == 0) joinable_ = false;
-  return !joinable_;
-}
+}  // namespace korvel::platform

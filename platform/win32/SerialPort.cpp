@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/rfdll/SerialPort.h"
+#include "platform/SerialPort.h"
 
-namespace korvel::encoder {
+namespace korvel::platform {
 namespace {
 
 BYTE Parity(char parity) {
@@ -18,7 +18,7 @@ BYTE Parity(char parity) {
   }
 }
 
-bool Configure(HANDLE handle, const PortSettings& settings) {
+bool Configure(HANDLE handle, const SerialSettings& settings) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (!::GetCommState(handle, &dcb)) return false;
@@ -54,7 +54,7 @@ struct SerialPort::Device {
 
 std::string SerialPort::DevicePath(long number) { return "\\\\.\\COM" + std::to_string(number); }
 
-std::unique_ptr<SerialPort> SerialPort::Open(const PortSettings& settings) {
+std::unique_ptr<SerialPort> SerialPort::Open(const SerialSettings& settings) {
   const HANDLE handle = ::CreateFileA(settings.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
@@ -107,4 +107,4 @@ SerialPort::Io SerialPort::Read(uint8_t* buffer, size_t capacity, size_t& count,
   }
 }
 
-}  // namespace korvel::encoder
+}  // namespace korvel::platform

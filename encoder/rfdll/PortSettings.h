@@ -3,22 +3,18 @@
 //
 // The port: a name holding "/" is a device path. "COMn" (any letter case, n read as a
 // decimal number, so "com01" is COM1) is the system's device of that port
-// (SerialPort::DevicePath). Without ":" the line is 9600,n,8,1.
+// (platform::SerialPort::DevicePath). Without ":" the line is 9600,n,8,1.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/SerialPort.h"
+
 namespace korvel::encoder {
 
-struct PortSettings {
-  std::string path;
-  unsigned baud = 9600;
-  char parity = 'n';  // 'n', 'e' or 'o'
-  int data_bits = 8;
-  int stop_bits = 1;
-};
+using PortSettings = platform::SerialSettings;
 
 // 0 with `settings` filled; kResultNoEncoder when the name is no port;
 // kResultBadSettings when the line parameters are not ones a serial line takes.

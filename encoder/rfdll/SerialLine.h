@@ -7,10 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/rfdll/PortSettings.h"
-#include "platform/rfdll/SerialPort.h"
+#include "encoder/rfdll/PortSettings.h"
+#include "platform/SerialPort.h"
 
 namespace korvel::encoder {
+
+using platform::SerialPort;
 
 class SerialLine {
  public:

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "encoder/EncoderLibrary.h"
-#include "platform/EncoderProtocol.h"
-#include "platform/rfdll/PortTable.h"
+#include "encoder/EncoderProtocol.h"
+#include "encoder/rfdll/PortTable.h"
 
 using namespace korvel::encoder;
 

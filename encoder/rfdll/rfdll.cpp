@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "encoder/EncoderLibrary.h"
-#include "platform/EncoderProtocol.h"
-#include "platform/rfdll/PortSettings.h"
-#include "platform/rfdll/PortTable.h"
-#include "platform/rfdll/SerialLine.h"
+#include "encoder/EncoderProtocol.h"
+#include "encoder/rfdll/PortSettings.h"
+#include "encoder/rfdll/PortTable.h"
+#include "encoder/rfdll/SerialLine.h"
 
 namespace korvel::encoder {
 namespace {

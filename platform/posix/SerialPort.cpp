@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/rfdll/SerialPort.h"
+#include "platform/SerialPort.h"
 
-namespace korvel::encoder {
+namespace korvel::platform {
 namespace {
 
 speed_t Speed(unsigned baud) {
@@ -32,7 +32,7 @@ speed_t Speed(unsigned baud) {
   }
 }
 
-bool Configure(int fd, const PortSettings& settings) {
+bool Configure(int fd, const SerialSettings& settings) {
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) return false;
   ::cfmakeraw(&tio);
@@ -70,7 +70,7 @@ std::string SerialPort::DevicePath(long number) {
                      : "/dev/ttyS" + std::to_string(number - 1);
 }
 
-std::unique_ptr<SerialPort> SerialPort::Open(const PortSettings& settings) {
+std::unique_ptr<SerialPort> SerialPort::Open(const SerialSettings& settings) {
   // Non-blocking, so neither a missing carrier at open nor a stuck line can hang a call.
   const int fd = ::open(settings.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -119,4 +119,4 @@ SerialPort::Io SerialPort::Read(uint8_t* buffer, size_t capacity, size_t& count,
   }
 }
 
-}  // namespace korvel::encoder
+}  // namespace korvel::platform

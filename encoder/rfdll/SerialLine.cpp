@@ -1,6 +1,6 @@
-#include "platform/rfdll/SerialLine.h"
+#include "encoder/rfdll/SerialLine.h"
 
-#include "platform/EncoderProtocol.h"
+#include "encoder/EncoderProtocol.h"
 
 namespace korvel::encoder {
 namespace {

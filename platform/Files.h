@@ -1,0 +1,60 @@
+// The file operations whose system calls differ between POSIX (posix/Files.cpp) and
+// Windows (win32/Files.cpp). Paths are UTF-8. Thread-safe; none throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvel::platform {
+
+// The bytes of the regular file at `path`, appended to `bytes`; false when there is none
+// or it cannot be read. Anything else under that name (a folder, a FIFO that would block
+// until a writer comes, a device) is not opened for reading at all.
+bool ReadRegularFile(const std::string& path, std::string& bytes);
+
+// Puts `bytes` in place of the file at `path` so that a power cut leaves either the old
+// file or the new one, never an empty one: "<path>.new" is written and flushed to the
+// disk, then put over `path`, and the change of name made durable too. False on any
+// failure; the file at `path` is then the old one.
+bool ReplaceFileDurably(const std::string& path, const std::string& bytes);
+
+enum class CreateResult { kCreated, kExists, kFailed };
+// Creates an empty file at `path` only if no file has that name, atomically; with
+// kFailed, `error` holds the system's reason.
+CreateResult CreateNewFile(const std::string& path, std::string& error);
+
+// Why this process may not write the file or folder at `path` (the system's reason);
+// empty when it may, or when nothing has that name.
+std::string WriteAccessProblem(const std::string& path);
+
+// A file opened for appending, as the daily log keeps it: each Append is one write at the
+// end of the file, so whole lines from several threads never mix. Append may be called
+// from several threads at once; Open and Close not alongside any other call.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile() { Close(); }
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // Opens `path` for appending, creating it; false with `error` set (the system's reason)
+  // when it cannot be opened.
+  bool Open(const std::string& path, std::string& error);
+  bool IsOpen() const;
+  void Close();
+
+  // Appends all of `bytes` with one write; false with `error` set on a failed or short
+  // write (a full disk).
+  bool Append(const std::string& bytes, std::string& error) const;
+
+  // True when `path` names the open file (it was not moved aside or deleted).
+  bool IsNamedBy(const std::string& path) const;
+
+ private:
+  std::intptr_t handle_ = -1;  // a descriptor or a HANDLE
+  // Which file it is: device and inode, or volume serial number and file index.
+  std::uint64_t volume_ = 0;
+  std::uint64_t file_ = 0;
+};
+
+}  // namespace korvel::platform

@@ -1,0 +1,20 @@
+// Facts and settings of the running process. /proc and rlimits on POSIX
+// (posix/Process.cpp), GetModuleFileNameW on Windows (win32/Process.cpp). Call from the
+// start-up thread.
+#pragma once
+
+#include <string>
+
+namespace korvel::platform {
+
+// The folder that holds the running program, UTF-8. Throws std::system_error when the
+// system does not tell it.
+std::string ProgramFolder();
+
+// Prepares the process to serve many connections and to outlive its console: the
+// open-file limit raised as far as the system allows (every waiting connection holds a
+// descriptor), and a reader of standard output that went away makes writes fail rather
+// than end the process. Best effort.
+void PrepareServerProcess();
+
+}  // namespace korvel::platform

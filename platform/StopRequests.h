@@ -1,0 +1,34 @@
+// The operator's and the system's requests that the program stop: SIGINT, SIGTERM and
+// SIGHUP on POSIX (posix/StopRequests.cpp); Ctrl+C, Ctrl+Break, closing the console,
+// logging off and shutting down on Windows (win32/StopRequests.cpp).
+//
+// One instance at a time. From construction on, a stop request no longer ends the process:
+// it is kept until someone watches, and the previous handling comes back on destruction.
+// On Windows a console close, log-off or shut-down waits (as long as the system lets it)
+// until the instance is destroyed, so the program can finish its stop.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace korvel::platform {
+
+class StopRequests {
+ public:
+  // Throws std::system_error when the requests cannot be caught.
+  StopRequests();
+  ~StopRequests();
+  StopRequests(const StopRequests&) = delete;
+  StopRequests& operator=(const StopRequests&) = delete;
+
+  // Calls `on_stop` once, on a thread of this object's own, for the first stop request,
+  // also one that came before this call. Call once; `on_stop` is not called after the
+  // destructor has begun.
+  void OnStop(std::function<void()> on_stop);
+
+ private:
+  struct Watch;
+  std::unique_ptr<Watch> watch_;
+};
+
+}  // namespace korvel::platform

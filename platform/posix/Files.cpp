@@ -1,0 +1,117 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace korvel::platform {
+namespace {
+
+std::string Reason(int error) { return std::generic_category().message(error); }
+
+bool WriteAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+bool ReadRegularFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  char chunk[4096];
+  ssize_t n = 0;
+  while (ok && ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)))
+    if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
+  ::close(fd);
+  return ok && n == 0;
+}
+
+bool ReplaceFileDurably(const std::string& path, const std::string& bytes) {
+  // The rename is atomic; syncing the folder afterwards puts the new name on the disk.
+  const std::string temp = path + ".new";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  ok = ::fsync(dir) == 0;
+  ::close(dir);
+  return ok;
+}
+
+CreateResult CreateNewFile(const std::string& path, std::string& error) {
+  // O_EXCL claims the name atomically: an existing file is never touched.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return CreateResult::kExists;
+    error = Reason(errno);
+    return CreateResult::kFailed;
+  }
+  ::close(fd);
+  return CreateResult::kCreated;
+}
+
+std::string WriteAccessProblem(const std::string& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) return "";
+  return Reason(errno);
+}
+
+bool AppendFile::Open(const std::string& path, std::string& error) {
+  Close();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    error = Reason(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  volume_ = st.st_dev;
+  file_ = st.st_ino;
+  return true;
+}
+
+bool AppendFile::IsOpen() const { return handle_ >= 0; }
+
+void AppendFile::Close() {
+  if (handle_ >= 0) ::close(Fd(handle_));
+  handle_ = -1;
+}
+
+bool AppendFile::Append(const std::string& bytes, std::string& error) const {
+  const ssize_t written = ::write(Fd(handle_), bytes.data(), bytes.size());
+  if (written == static_cast<ssize_t>(bytes.size())) return true;
+  error = Reason(written < 0 ? errno : ENOSPC);
+  return false;
+}
+
+bool AppendFile::IsNamedBy(const std::string& path) const {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == volume_ && st.st_ino == file_;
+}
+
+}  // namespace korvel::platform

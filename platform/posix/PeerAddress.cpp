@@ -1,0 +1,23 @@
+#include "platform/PeerAddress.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+namespace korvel::platform {
+
+std::optional<PeerAddress> ParseAddress(const std::string& text) {
+  PeerAddress address;
+  if (::inet_pton(AF_INET, text.c_str(), address.bytes.data()) == 1) return address;
+  address.family = PeerAddress::Family::kIPv6;
+  if (::inet_pton(AF_INET6, text.c_str(), address.bytes.data()) == 1) return address;
+  return std::nullopt;
+}
+
+std::string AddressText(const PeerAddress& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  const int family = address.family == PeerAddress::Family::kIPv4 ? AF_INET : AF_INET6;
+  ::inet_ntop(family, address.bytes.data(), text, sizeof text);
+  return text;
+}
+
+}  // namespace korvel::platform
