@@ -6,6 +6,7 @@
 // time, except Shutdown, which any thread may call to wake a call blocked on the socket.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -95,11 +96,13 @@ class ListeningSocket {
   // called, returns at once with a failure.
   std::optional<Accepted> Accept(AcceptFailure& failure);
 
-  // Wakes a blocked Accept; callable from any thread.
+  // Wakes a blocked Accept; callable from any thread, once. No connection is taken after
+  // it (on Windows, which wakes an accept only by closing its socket, it closes it).
   void Shutdown();
 
  private:
   SocketHandle socket_ = kNoSocket;
+  std::atomic<bool> shut_down_{false};
   std::uint16_t port_ = 0;
 };
 

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev libasio-dev libexpat1-dev libsqlite3-dev libsodium-dev libgtest-dev
+  qt6-base-dev libexpat1-dev libsqlite3-dev libsodium-dev libgtest-dev
   xvfb xauth fonts-wqy-microhei strace
   clang libclang-rt-14-dev llvm
 )

@@ -98,6 +98,10 @@ ListeningSocket::ListeningSocket(std::uint16_t port) {
 ListeningSocket::~ListeningSocket() { ::close(Fd(socket_)); }
 
 std::optional<ListeningSocket::Accepted> ListeningSocket::Accept(AcceptFailure& failure) {
+  if (shut_down_) {
+    failure = AcceptFailure::kShortage;
+    return std::nullopt;
+  }
   sockaddr_storage peer{};
   socklen_t peer_length = sizeof peer;
   const int fd =
@@ -110,6 +114,9 @@ std::optional<ListeningSocket::Accepted> ListeningSocket::Accept(AcceptFailure& 
   return Accepted{StreamSocket(fd), PeerOf(peer)};
 }
 
-void ListeningSocket::Shutdown() { ShutdownSocket(socket_); }
+void ListeningSocket::Shutdown() {
+  shut_down_ = true;
+  ShutdownSocket(socket_);
+}
 
 }  // namespace korvel::platform

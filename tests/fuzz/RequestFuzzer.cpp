@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <asio.hpp>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -205,7 +204,6 @@ THandlerFactory HandlerFor(Mode mode) {
 // Serves `stream` as the listener serves one connection and returns every byte the
 // server sent back before it closed.
 std::string Serve(const std::string& stream, Mode mode) {
-  static asio::io_context io;
   int pair[2];
   Require(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0, "socketpair");
   // What does not fit the socket's buffer at once is never read anyway: the server
@@ -213,9 +211,7 @@ std::string Serve(const std::string& stream, Mode mode) {
   if (!stream.empty()) (void)::send(pair[1], stream.data(), stream.size(), MSG_DONTWAIT);
   ::shutdown(pair[1], SHUT_WR);
   {
-    asio::ip::tcp::socket socket(io);
-    socket.assign(asio::ip::tcp::v4(), pair[0]);
-    TConnection connection(std::move(socket));
+    TConnection connection(korvel::platform::StreamSocket(pair[0]));
     TCPServerExecute(connection, HandlerFor(mode));
     connection.Close();
   }

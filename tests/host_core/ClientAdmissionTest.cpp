@@ -1,26 +1,12 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-
-#include <cstring>
 
 #include "host/ClientAdmission.h"
 #include "tests/support/PmsLoopback.h"
 
 namespace {
 
-sockaddr_storage Peer(const char* address) {
-  sockaddr_storage peer{};
-  if (std::strchr(address, ':')) {
-    auto& v6 = reinterpret_cast<sockaddr_in6&>(peer);
-    v6.sin6_family = AF_INET6;
-    ::inet_pton(AF_INET6, address, &v6.sin6_addr);
-  } else {
-    auto& v4 = reinterpret_cast<sockaddr_in&>(peer);
-    v4.sin_family = AF_INET;
-    ::inet_pton(AF_INET, address, &v4.sin_addr);
-  }
-  return peer;
+korvel::platform::PeerAddress Peer(const char* address) {
+  return korvel::platform::ParseAddress(address).value();
 }
 
 TEST(ClientAdmissionTest, AdmitsThePeersOfTheListedNetworksOnly) {

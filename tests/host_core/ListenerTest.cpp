@@ -2,7 +2,6 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include <asio.hpp>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +14,7 @@
 
 #include "host/MessageHandler.h"
 #include "host/TcpServer.h"
+#include "tests/support/LoopbackSocket.h"
 
 namespace {
 
@@ -60,26 +60,22 @@ class EchoHandler : public TMessageHandler {
 // One PMS connection on loopback.
 class Client {
  public:
-  explicit Client(uint16_t port) : socket_(io_) {
-    socket_.connect({asio::ip::make_address_v4("127.0.0.1"), port});
+  explicit Client(uint16_t port) : socket_(korvel_test::ConnectLoopback(port)) {
     // A safety net against a server that never answers, not part of any expectation.
     const timeval limit{30, 0};
-    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   }
 
   // Errors are ignored: a server that refuses a request may close while it is sent.
-  void Send(const std::string& bytes) {
-    asio::error_code ec;
-    asio::write(socket_, asio::buffer(bytes), ec);
-  }
-  void EndSending() { socket_.shutdown(asio::socket_base::shutdown_send); }
+  void Send(const std::string& bytes) { korvel_test::SendAll(socket_.fd(), bytes); }
+  void EndSending() { ::shutdown(socket_.fd(), SHUT_WR); }
 
   // Every byte until the server closes the connection.
   std::string ReceiveAll() {
     std::string received;
     char buffer[4096];
     for (;;) {
-      const ssize_t n = ::recv(socket_.native_handle(), buffer, sizeof buffer, 0);
+      const ssize_t n = ::recv(socket_.fd(), buffer, sizeof buffer, 0);
       if (n > 0) {
         received.append(buffer, n);
       } else if (n == 0 || errno == ECONNRESET) {
@@ -91,8 +87,7 @@ class Client {
   }
 
  private:
-  asio::io_context io_;
-  asio::ip::tcp::socket socket_;
+  korvel::UniqueFd socket_;
 };
 
 template <class Condition>
@@ -183,12 +178,24 @@ TEST_F(ListenerTest, ServesTwoClientsAtOnceOnTwoThreads) {
   EXPECT_EQ(seen_.threads.size(), 2u);
 }
 
+TEST_F(ListenerTest, ThreadsOfEndedConnectionsAreJoinedWhileTheListenerRuns) {
+  // Each accept joins the workers that have finished by then; one that is still on its way
+  // out is joined at a later accept, so a few more connections leave at most two threads.
+  int connections = 0;
+  WaitFor([&] {
+    Client client(server_.Port());
+    client.Send("<a/>\0"s);
+    client.ReceiveAll();
+    return ++connections > 3 && server_.Workers() <= 2;
+  });
+  EXPECT_TRUE(server_.Active());
+}
+
 TEST(ListenerPortTest, PortInUseIsTheOperatorsError) {
-  asio::io_context io;
-  asio::ip::tcp::acceptor other(io, {asio::ip::tcp::v4(), 0});
+  const korvel_test::HeldPort other;
   TTCPServer server;
   try {
-    server.Start(other.local_endpoint().port(), [](TConnection&) {});
+    server.Start(other.Port(), [](TConnection&) {});
     ADD_FAILURE() << "the port was taken twice";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");

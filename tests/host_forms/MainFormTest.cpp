@@ -122,9 +122,8 @@ TEST_F(MainFormTest, EachModeShowsItsTitlesAndStartLineAndServesWithItsHandler) 
 }
 
 TEST_F(MainFormTest, TakenPortIsReportedAfterTheStartLineAndTheWindowOpensAnyway) {
-  asio::io_context io;
-  asio::ip::tcp::acceptor taken(io, {asio::ip::tcp::v4(), 0});
-  options_.DoorlockPortNo = taken.local_endpoint().port();
+  const korvel_test::HeldPort taken;
+  options_.DoorlockPortNo = taken.Port();
   std::vector<std::string> memo_at_message;
   const TMessageSink previous = SetMessageSink([&](const TMessage& message) {
     memo_at_message.push_back(MainForm->InfoMemo->toPlainText().toStdString());

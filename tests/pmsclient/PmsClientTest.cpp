@@ -127,12 +127,8 @@ TEST_F(PmsClientTest, ExitStatusTellsWhatHappened) {
   EXPECT_EQ(Requests(), std::vector<std::string>{"<DoorRequest type=\"EraseCard\"/>"});
 
   // Nobody listening: a port held by a socket that does not listen.
-  asio::io_context io;
-  asio::ip::tcp::acceptor held(io);
-  held.open(asio::ip::tcp::v4());
-  held.bind({asio::ip::make_address_v4("127.0.0.1"), 0});
-  EXPECT_EQ(RunPmsClient({"--port", std::to_string(held.local_endpoint().port()), "read"}).status,
-            1);
+  const korvel_test::HeldPort held(false);
+  EXPECT_EQ(RunPmsClient({"--port", std::to_string(held.Port()), "read"}).status, 1);
   // Usage errors.
   EXPECT_EQ(RunPmsClient({"--port", port_, "issue", "--room", "01"}).status, 2);
   EXPECT_EQ(RunPmsClient({"--port", port_, "read", "--room", "01"}).status, 2);

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <asio.hpp>
 #include <filesystem>
 
 #include "ServerProcess.h"
+#include "tests/support/LoopbackSocket.h"
 
 namespace korvel_test {
 namespace {
@@ -52,10 +52,9 @@ TEST(ServiceTest, AClosedStandardOutputDoesNotEndTheServer) {
 
 TEST(ServiceTest, ATakenPortEndsTheHeadlessServerWithAFailure) {
   TempDir dir;
-  asio::io_context io;
-  asio::ip::tcp::acceptor taken(io, {asio::ip::tcp::v4(), 0});
+  const korvel_test::HeldPort taken;
   std::ofstream(dir.Path() + "/Option.ini")
-      << "[SysOption]\r\nDoorlockPortNo=" << taken.local_endpoint().port() << "\r\n";
+      << "[SysOption]\r\nDoorlockPortNo=" << taken.Port() << "\r\n";
 
   const pid_t pid = ServerProcess::Spawn({"--headless", "--dir", dir.Path()}, dir.Path());
   EXPECT_EQ(WaitForExit(pid), 1);

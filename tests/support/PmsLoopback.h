@@ -6,7 +6,6 @@
 
 #include <stdlib.h>
 
-#include <asio.hpp>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include "host/LogFileUnit.h"
 #include "host/MessageHandler.h"
 #include "host/TcpServer.h"
+#include "tests/support/LoopbackSocket.h"
 
 namespace korvel_test {
 
@@ -90,17 +90,19 @@ class ScopedLog {
 // Sends `request` and one NUL to 127.0.0.1:`port` and returns every byte received
 // until the server closed the connection: the reply with its NUL, or nothing.
 inline std::string Exchange(uint16_t port, const std::string& request) {
-  asio::io_context io;
-  asio::ip::tcp::socket socket(io);
-  socket.connect({asio::ip::make_address_v4("127.0.0.1"), port});
+  const korvel::UniqueFd socket = ConnectLoopback(port);
   std::string frame = request;
   frame.push_back('\0');
-  asio::write(socket, asio::buffer(frame));
+  if (!SendAll(socket.fd(), frame)) throw std::runtime_error("send failed");
   std::string received;
-  asio::error_code ec;
-  asio::read(socket, asio::dynamic_buffer(received), ec);
-  if (ec != asio::error::eof) throw std::runtime_error("read failed: " + ec.message());
-  return received;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(socket.fd(), buffer, sizeof buffer, 0);
+    if (n == 0) return received;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::runtime_error(std::string("read failed: ") + std::strerror(errno));
+    received.append(buffer, static_cast<size_t>(n));
+  }
 }
 
 // The line the headless server prints after its start line once it listens.

@@ -1,0 +1,156 @@
+#include "platform/Files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/win32/Wide.h"
+
+namespace korvel::platform {
+namespace {
+
+using win32::ErrorText;
+using win32::Wide;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+bool WriteAll(HANDLE file, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+      return false;
+    done += written;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadRegularFile(const std::string& path, std::string& bytes) {
+  const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = ::GetFileType(file) == FILE_TYPE_DISK;
+  char chunk[4096];
+  DWORD n = 0;
+  while (ok && (ok = ::ReadFile(file, chunk, sizeof chunk, &n, nullptr)) && n > 0)
+    bytes.append(chunk, n);
+  ::CloseHandle(file);
+  return ok;
+}
+
+bool ReplaceFileDurably(const std::string& path, const std::string& bytes) {
+  // MoveFileExW with MOVEFILE_WRITE_THROUGH returns once the new name is on the disk;
+  // the new file's data was flushed before it.
+  const std::wstring target = Wide(path);
+  const std::wstring temp = Wide(path + ".new");
+  const HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = WriteAll(file, bytes) && ::FlushFileBuffers(file);
+  ok = ::CloseHandle(file) && ok;
+  if (ok) {
+    // ReplaceFileW keeps the old file's attributes and security; it needs an old file.
+    ok = ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                        nullptr, nullptr) ||
+         ::MoveFileExW(temp.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+  if (!ok) {
+    ::DeleteFileW(temp.c_str());
+    return false;
+  }
+  // ReplaceFileW does not write through: flush the file under its new name, which also
+  // puts its metadata on the disk.
+  const HANDLE replaced = ::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (replaced == INVALID_HANDLE_VALUE) return false;
+  ok = ::FlushFileBuffers(replaced);
+  ::CloseHandle(replaced);
+  return ok;
+}
+
+CreateResult CreateNewFile(const std::string& path, std::string& error) {
+  // CREATE_NEW claims the name atomically: an existing file is never touched.
+  const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return CreateResult::kExists;
+    error = ErrorText(code);
+    return CreateResult::kFailed;
+  }
+  ::CloseHandle(file);
+  return CreateResult::kCreated;
+}
+
+std::string WriteAccessProblem(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "";
+  const bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+  // A folder is writable when files may be added to it.
+  const HANDLE handle =
+      ::CreateFileW(wide.c_str(), folder ? FILE_ADD_FILE : GENERIC_WRITE, kShareAll, nullptr,
+                    OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "" : ErrorText(code);
+  }
+  ::CloseHandle(handle);
+  return "";
+}
+
+bool AppendFile::Open(const std::string& path, std::string& error) {
+  Close();
+  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file.
+  const HANDLE file =
+      ::CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file, &info)) {
+    error = ErrorText(::GetLastError());
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  volume_ = info.dwVolumeSerialNumber;
+  file_ = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool AppendFile::IsOpen() const { return handle_ != -1; }
+
+void AppendFile::Close() {
+  if (handle_ != -1) ::CloseHandle(Handle(handle_));
+  handle_ = -1;
+}
+
+bool AppendFile::Append(const std::string& bytes, std::string& error) const {
+  DWORD written = 0;
+  if (::WriteFile(Handle(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                  nullptr) &&
+      written == bytes.size())
+    return true;
+  error = ErrorText(written == 0 ? ::GetLastError() : ERROR_DISK_FULL);
+  return false;
+}
+
+bool AppendFile::IsNamedBy(const std::string& path) const {
+  // No access asked: only the file's identity is read, whoever holds it open.
+  const HANDLE file = ::CreateFileW(Wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool same =
+      ::GetFileInformationByHandle(file, &info) && info.dwVolumeSerialNumber == volume_ &&
+      ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == file_;
+  ::CloseHandle(file);
+  return same;
+}
+
+}  // namespace korvel::platform

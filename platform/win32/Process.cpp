@@ -1,0 +1,32 @@
+#include "platform/Process.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/win32/Wide.h"
+
+namespace korvel::platform {
+
+std::string ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0)
+      throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(),
+                              "GetModuleFileNameW");
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);  // cut short: try a longer buffer
+  }
+  return win32::Narrow(std::filesystem::path(path).parent_path().wstring());
+}
+
+void PrepareServerProcess() {
+  // Windows has no limit on sockets to raise and no signal for a reader that went away.
+}
+
+}  // namespace korvel::platform
