@@ -3,9 +3,9 @@
 # (scripts/check-windows-binaries.sh), then the x86-64 edition under Wine: encoder-check.exe
 # opens COM1 through our rfdll.dll and hotel1.dll, where COM1 is the pseudo-terminal of a
 # Linux encoder-sim, writes a key card and reads it back; the simulator's card file and
-# journal must show exactly that. Then the door-lock end-to-end tests run against
-# KorvelDoorlock.exe --headless (the ctest label "wine"), and encoder-check.exe built for
-# cdecl binds stand-in vendor DLLs. Needs scripts/build-windows.sh and the Linux build
+# journal must show exactly that. Then encoder-check.exe built for cdecl binds stand-in
+# vendor DLLs, and the door-lock end-to-end tests run against KorvelDoorlock.exe --headless
+# (the ctest label "wine"). Needs scripts/build-windows.sh and the Linux build
 # ($BUILD_DIR, default build). All of it shares one Wine prefix in one temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,14 +58,6 @@ printf 'open\nbeep 10\nwrite %s\nread\n' "$expected" >"$work/journal.expected"
 diff -u "$work/journal.expected" "$work/journal" || fail "the encoder's journal differs"
 echo "test-windows: encoder-check.exe wrote and read the card through COM1 under Wine"
 
-# The door-lock end-to-end tests, built a second time with the server command swapped for
-# KorvelDoorlock.exe under Wine; each claims a COM port of its own in the shared prefix.
-build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DKORVEL_WINE_EDITION="$PWD/$bin" >/dev/null
-cmake --build "$build" -j2 --target doorlock_e2e_wine_tests >/dev/null
-ctest --test-dir "$build" -L wine -j2 --output-on-failure --no-tests=error ||
-  fail "the door-lock tests under Wine failed"
-
 # A library that is not ours, with the other calling convention: the stand-in vendor DLLs
 # (tests/windows/vendor-dll, built apart, cdecl) in place of ours, bound by encoder-check
 # built with KORVEL_ENCODER_CALLCONV=cdecl. The x86-64 pair runs under Wine; of the
@@ -107,3 +99,11 @@ tr -d '\r' <"$work/vendor.out"
 grep -q '^opencomm COM1:9600,n,8,1: 42' <(tr -d '\r' <"$work/vendor.out") ||
   fail "encoder-check.exe did not reach the stand-in vendor DLLs"
 echo "test-windows: encoder-check.exe built for cdecl bound the stand-in vendor DLLs"
+
+# The door-lock end-to-end tests, built a second time with the server command swapped for
+# KorvelDoorlock.exe under Wine; each claims a COM port of its own in the shared prefix.
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -DKORVEL_WINE_EDITION="$PWD/$bin" >/dev/null
+cmake --build "$build" -j2 --target doorlock_e2e_wine_tests >/dev/null
+ctest --test-dir "$build" -L wine -j2 --output-on-failure --no-tests=error ||
+  fail "the door-lock tests under Wine failed"
