@@ -3,6 +3,7 @@
 #include <future>
 #include <mutex>
 
+#include "LoopbackSocket.h"
 #include "WindowsTestSupport.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "host/MainWindow.h"
@@ -102,9 +103,8 @@ TEST_F(MainWindowTest, EachModeShowsItsTitleAndLinesAndListensOnItsPort) {
 }
 
 TEST_F(MainWindowTest, ATakenPortIsReportedAfterTheStartLine) {
-  asio::io_context io;
-  asio::ip::tcp::acceptor taken(io, {asio::ip::tcp::v4(), 0});
-  options_.DoorlockPortNo = taken.local_endpoint().port();
+  const korvel_test::HeldPort taken;
+  options_.DoorlockPortNo = taken.Port();
   TMainWindow window(Echoing(TInterfaceMode::Doorlock), view_, &memo_);
   std::vector<std::string> calls_at_message;
   SetMessageSink([&](const TMessage& message) {
