@@ -3,8 +3,10 @@
 # (scripts/check-windows-binaries.sh), then the x86-64 edition under Wine: encoder-check.exe
 # opens COM1 through our rfdll.dll and hotel1.dll, where COM1 is the pseudo-terminal of a
 # Linux encoder-sim, writes a key card and reads it back; the simulator's card file and
-# journal must show exactly that. Needs scripts/build-windows.sh and the Linux build
-# (build/bin/encoder-sim). Everything it makes lives in one temporary folder.
+# journal must show exactly that. Then encoder-check.exe built for cdecl binds stand-in
+# vendor DLLs, and the door-lock end-to-end tests run against KorvelDoorlock.exe --headless
+# (the ctest label "wine"). Needs scripts/build-windows.sh and the Linux build
+# ($BUILD_DIR, default build). All of it shares one Wine prefix in one temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/check-windows-binaries.sh
@@ -70,7 +72,8 @@ for target in win32:i686 win64:x86_64; do
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" >/dev/null
   cmake --build "build-windows/vendor-$edition" -j2 >/dev/null
   cmake -S . -B "build-windows/cdecl-$edition" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORVEL_ENCODER_CALLCONV=cdecl "${launcher[@]}" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORVEL_WINDOWS_DEPS="$PWD/build-windows/deps/$edition" \
+    -DKORVEL_ENCODER_CALLCONV=cdecl "${launcher[@]}" >/dev/null
   cmake --build "build-windows/cdecl-$edition" -j2 --target encoder-check >/dev/null
   mkdir -p "$work/vendor-$edition"
   cp "build-windows/cdecl-$edition/bin/encoder-check.exe" \
@@ -96,3 +99,11 @@ tr -d '\r' <"$work/vendor.out"
 grep -q '^opencomm COM1:9600,n,8,1: 42' <(tr -d '\r' <"$work/vendor.out") ||
   fail "encoder-check.exe did not reach the stand-in vendor DLLs"
 echo "test-windows: encoder-check.exe built for cdecl bound the stand-in vendor DLLs"
+
+# The door-lock end-to-end tests, built a second time with the server command swapped for
+# KorvelDoorlock.exe under Wine; each claims a COM port of its own in the shared prefix.
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -DKORVEL_WINE_EDITION="$PWD/$bin" >/dev/null
+cmake --build "$build" -j2 --target doorlock_e2e_wine_tests >/dev/null
+ctest --test-dir "$build" -L wine -j2 --output-on-failure --no-tests=error ||
+  fail "the door-lock tests under Wine failed"

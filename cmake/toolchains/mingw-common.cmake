@@ -22,3 +22,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config reads only the dependency prefix's .pc files, never the host's.
+set(ENV{PKG_CONFIG_LIBDIR} ${KORVEL_WINDOWS_DEPS}/lib/pkgconfig)

@@ -1,8 +1,8 @@
 #include "host/app/InterfaceHost.h"
 
 #include <exception>
-#include <future>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <stdexcept>
 
@@ -78,9 +78,9 @@ int RunHeadless(korvel::platform::StopRequests& stop_requests) {
   listener.StartServer();
   if (!listener.TCPServer.Active()) return 1;
   PrintLine("Listening on port " + std::to_string(listener.TCPServer.Port()));
-  std::promise<void> stop;
-  stop_requests.OnStop([&stop] { stop.set_value(); });
-  stop.get_future().wait();
+  std::promise<void> stop_requested;
+  stop_requests.OnStop([&stop_requested] { stop_requested.set_value(); });
+  stop_requested.get_future().wait();
   listener.StopServer();
   return 0;
 }

@@ -1,7 +1,7 @@
 // The whole door-lock road as a hotel runs it: KorvelDoorlock --headless in a folder of its
-// own, encoder-sim on the pseudo-terminal that COM1 names, and pmsclient playing the PMS.
+// own, encoder-sim on the pseudo-terminal that its COM port names, and pmsclient playing the
+// PMS. Built twice: against the Linux program, and against the Windows edition under Wine.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "ChildProcess.h"
 #include "EncoderSimProcess.h"
 #include "PmsLoopback.h"
+#include "ServerProgram.h"
 #include "common/Text.h"
 
 namespace korvel_test {
@@ -61,12 +62,17 @@ using Rows = std::vector<std::vector<std::string>>;
 class DoorlockE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const std::string missing = ServerProgramMissing(); !missing.empty())
+      GTEST_SKIP() << missing;
+    port_name_ = std::make_unique<ServerEncoderPort>(Path("COM1"));
     std::ofstream(Path("Option.ini"), std::ios::binary)
         << "[SysOption]\r\nDoorlockPortNo=0\r\n[DoorlockOption]\r\nSaveDoorlockRecord=1\r\n"
-           "[DoorLockOptions]\r\nCommPort=COM1\r\nHotelFlag=12ab34\r\n";
+           "[DoorLockOptions]\r\nCommPort="
+        << port_name_->Name() << "\r\nHotelFlag=12ab34\r\n";
     std::ofstream(Path("card.hex")) << kBlankCard << "\n";
-    ChildProcess init(KORVEL_DOORLOCK_PROGRAM, {"--dir", dir_.Path(), "--init-db"}, dir_.Path());
-    ASSERT_EQ(init.Wait(), 0);
+    ASSERT_EQ(
+        StartServerProgram({"--dir", ServerPath(dir_.Path()), "--init-db"}, dir_.Path())->Wait(),
+        0);
   }
 
   std::string Path(const std::string& name) const { return dir_.Path() + "/" + name; }
@@ -79,18 +85,16 @@ class DoorlockE2eTest : public ::testing::Test {
 
   // Returns once the server accepts connections, on the port it reported.
   void StartServer() {
-    server_ = std::make_unique<ChildProcess>(
-        KORVEL_DOORLOCK_PROGRAM, std::vector<std::string>{"--headless", "--dir", dir_.Path()},
-        dir_.Path());
-    ASSERT_EQ(server_->OutLine(), "门锁接口监听服务器已经启动...");
-    port_ = ListeningPort(server_->OutLine());
+    server_ = StartServerProgram({"--headless", "--dir", ServerPath(dir_.Path())}, dir_.Path());
+    ASSERT_EQ(ServerText(server_->OutLine()), "门锁接口监听服务器已经启动...");
+    port_ = ListeningPort(ServerText(server_->OutLine()));
   }
 
-  // Stops the server as SIGTERM does and returns what it wrote on standard error.
+  // Stops the server as a stop request does and returns what it wrote on standard error.
   std::string StopServer() {
-    server_->Signal(SIGTERM);
+    server_->Signal(kServerStopSignal);
     EXPECT_EQ(server_->Wait(), 0);
-    return server_->RestOfErr();
+    return ServerText(server_->RestOfErr());
   }
 
   PmsRun Pms(std::vector<std::string> args) {
@@ -136,6 +140,7 @@ class DoorlockE2eTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::unique_ptr<ServerEncoderPort> port_name_;
   uint16_t port_ = 0;
   std::unique_ptr<EncoderSimProcess> encoder_;
   std::unique_ptr<ChildProcess> server_;
@@ -179,7 +184,7 @@ TEST_F(DoorlockE2eTest, IssuedCardIsOnTheEncoderInTheDatabaseAndReadsBack) {
 
 TEST_F(DoorlockE2eTest, WithoutAnEncoderThePortFailureIsReportedAndCardsFail) {
   StartServer();
-  EXPECT_NE(Log().find("端口打开失败: COM1\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("端口打开失败: " + port_name_->Name() + "\r\n"), std::string::npos) << Log();
 
   PmsRun run = Pms(kIssue);
   EXPECT_EQ(run.exit_code, 0);
@@ -211,6 +216,23 @@ TEST_F(DoorlockE2eTest, RoomCodeOutsideAByteEndsTheRequestWithoutTouchingTheCard
 
   // The server goes on serving.
   EXPECT_EQ(Pms({"read"}).output, DoorResponse("200", "读卡成功", "0"));
+}
+
+TEST_F(DoorlockE2eTest, WithoutAFolderTheProgramKeepsItsFilesInItsOwn) {
+  const fs::path program(KORVEL_DOORLOCK_PROGRAM);
+  const fs::path folder = Path("installed");
+  fs::create_directory(folder);
+  for (const auto& entry : fs::directory_iterator(program.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path() == program || name.find("rfdll") != std::string::npos ||
+        name.find("hotel1") != std::string::npos)
+      fs::copy(entry.path(), folder / name, fs::copy_options::copy_symlinks);
+  }
+
+  EXPECT_EQ(StartServerProgram({"--init-db"}, dir_.Path(), (folder / program.filename()).string())
+                ->Wait(),
+            0);
+  EXPECT_TRUE(fs::exists(folder / "Client.mdb"));
 }
 
 }  // namespace
