@@ -18,7 +18,8 @@ enum class ControlKind {
   Button,
   CheckBox,
   RadioButton,
-  ComboBox,  // `caption` holds the items, one per line ('\n' between them)
+  ComboBox,      // an editable combo box; `caption` holds the items, '\n' between them
+  DropDownList,  // a combo box that takes no free text; items as for ComboBox
   GroupBox,
   Image,
 };
@@ -31,7 +32,10 @@ struct ControlLayout {
                                  // of 0 size the control to its caption (labels, pictures)
   int tab_order = -1;            // place in the Tab sequence; -1: Tab does not stop here
   std::string_view parent = {};  // name of the group box that holds it; empty: the window
-  std::string_view mask = {};    // MaskEdit only: the edit mask as the window's table gives it
+  std::string_view mask = {};    // MaskEdit only: the edit mask as the window's table gives it,
+                                 // "characters;keep literals;blank", e.g. "!99:99;0;_"
+  bool enabled = true;
+  bool vertical_scroll_bar = false;  // Memo only: a vertical scroll bar always shown
 };
 
 struct FormLayout {

@@ -4,12 +4,20 @@
 #include <QLabel>
 #include <QLineEdit>
 
-QFont DialogFont() {
+QFont FormFont(std::string_view name, int pixel_height) {
   QFont font;
-  font.setFamilies({"宋体", "SimSun", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  font.setPixelSize(12);
+  if (!name.empty()) {
+    QStringList families{QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))};
+    if (families.front() == "宋体") families << "SimSun";
+    families << "WenQuanYi Micro Hei"
+             << "Noto Sans CJK SC";
+    font.setFamilies(families);
+  }
+  if (pixel_height > 0) font.setPixelSize(pixel_height);
   return font;
 }
+
+QFont DialogFont() { return FormFont("宋体", 12); }
 
 void SetFixedDialog(QDialog* dialog, int width, int height) {
   dialog->setFont(DialogFont());

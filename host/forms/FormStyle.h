@@ -3,12 +3,17 @@
 #pragma once
 
 #include <QFont>
+#include <string_view>
 
 class QDialog;
 class QLabel;
 class QLineEdit;
 
-// "宋体" 12 px; where it is not installed, the system's Chinese fonts stand in.
+// The font `name` (UTF-8) `pixel_height` pixels high; where it is not installed, the
+// system's Chinese fonts stand in. An empty name or a height of 0 keeps the application's.
+QFont FormFont(std::string_view name, int pixel_height);
+
+// "宋体" 12 px, with the same stand-ins.
 QFont DialogFont();
 
 // Gives `dialog` the dialog font, a client area of width x height that the operator
