@@ -52,27 +52,40 @@ await_line() {
   fail "no line '$1'"
 }
 
-# Starts the probe with the table variant $1 and waits for its window; sets X and Y, the
-# screen place of the window's client area.
+# Starts the probe in mode $1 and waits for its window, called $2, with a client area of
+# size $3; sets X and Y, the screen place of the client area.
 open_probe() {
   rm -f "$work/out"
-  "$wine" "$probe" "$(winepath() { echo "Z:${1//\//\\}"; }; winepath "$work/out")" "$1" \
-    >"$work/probe.log" 2>&1 &
+  "$wine" "$probe" "Z:${work//\//\\}\\out" "$1" >"$work/probe.log" 2>&1 &
   probe_pid=$!
   local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -1) ||
-    fail "no window is called $caption"
-  await_line '^shown '
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$2\$" | head -1) ||
+    fail "no window is called $2"
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  [ "$WIDTH"x"$HEIGHT" = 396x216 ] || fail "the client area is ${WIDTH}x$HEIGHT, not 396x216"
-  grep -qx "shown $X $Y" "$work/out" || fail "the window is at $X,$Y, the form says otherwise"
+  [ "$WIDTH"x"$HEIGHT" = "$3" ] || fail "the client area of $2 is ${WIDTH}x$HEIGHT, not $3"
 }
 
-# Clicks the centre of the table's place for control $1.
+# Clicks the centre of the place of control $1 that the probe's form reports, or of the
+# place $2 ("left top width height") of a form that reports none.
 click() {
   local left top width height
-  read -r _ _ left top width height < <(grep "^control $1 " "$work/out")
+  read -r left top width height < <(echo "${2:-$(grep "^control $1 " "$work/out" | cut -d' ' -f3-)}")
   xdotool mousemove $((X + left + width / 2)) $((Y + top + height / 2)) click 1
+}
+
+# Waits for a message box called "提示" and dismisses it with Enter, the pointer over it
+# (with no window manager, the keyboard goes to the window under the pointer).
+dismiss_message() {
+  local box
+  box=$(timeout 20 xdotool search --sync --onlyvisible --name '^提示$' | head -1) ||
+    fail "no message box is called 提示"
+  xdotool mousemove --window "$box" 5 5
+  xdotool key Return
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^提示$' >/dev/null || return 0
+    sleep 0.1
+  done
+  fail "the message box stays after Enter"
 }
 
 # Waits for the probe to end and compares its presses, texts and result with stdin.
@@ -87,7 +100,9 @@ expect_end() {
 }
 
 # Every control lands at its table's place and size; a group box's children inside it.
-open_probe keys
+open_probe keys "$caption" 396x216
+await_line '^shown '
+grep -qx "shown $X $Y" "$work/out" || fail "the window is at $X,$Y, the form says otherwise"
 for control in "edtName 80 16 150 20" "edtPswd 80 44 150 20" "grpKind 250 10 130 80" \
   "rbGuest 262 30 100 17" "chkCopy 262 58 100 17" "cbbPort 80 72 150 20" \
   "mmoNote 16 104 364 60" "btnOK 220 180 73 23" "btnCancel 307 180 73 23"; do
@@ -109,7 +124,8 @@ result ok
 OUT
 
 # Esc presses the cancel button.
-open_probe keys
+open_probe keys "$caption" 396x216
+await_line '^shown '
 click edtName
 xdotool key Escape
 expect_end "Esc did not press the cancel button" <<'OUT'
@@ -122,7 +138,8 @@ OUT
 
 # A table without default and cancel buttons: Enter and Esc press nothing, and the
 # window still closes with Alt+F4.
-open_probe plain
+open_probe plain "$caption" 396x216
+await_line '^shown '
 click edtName
 xdotool key Return Escape
 sleep 0.5
@@ -135,11 +152,10 @@ result cancel
 OUT
 
 # A message box raised through ShowMessageBox: the system's caption, dismissed with Enter.
-open_probe message
+open_probe message "$caption" 396x216
+await_line '^shown '
 click btnOK
-timeout 20 xdotool search --sync --onlyvisible --name '^提示$' >/dev/null ||
-  fail "no message box is called 提示"
-xdotool key Return
+dismiss_message
 await_line '^message dismissed'
 click btnCancel
 expect_end "the message box did not come and go" <<'OUT'
@@ -150,6 +166,30 @@ text edtName
 text mmoNote 第一行
 第二行
 result cancel
+OUT
+
+# The password prompt refuses a wrong password with the system's message and stays open;
+# the right one, with blanks around it, opens.
+open_probe password 请输入管理员密码 306x140
+click edtPswd "128 36 153 20"
+xdotool type --delay 20 wrong
+xdotool key Return
+dismiss_message
+sleep 0.5
+click edtPswd "128 36 153 20"
+xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace
+xdotool type --delay 20 ' tervad '
+click btnOK "120 96 73 23"
+expect_end "the password prompt did not refuse, then accept" <<'OUT'
+message 提示 密码错误 ！ error
+password true
+OUT
+
+# The about box names the interface in its caption and closes with its button.
+open_probe about "关于 澜桥Vexa门锁接口" 413x262
+click btnOK "330 230 73 23"
+expect_end "the about box did not close" <<'OUT'
+about closed
 OUT
 
 echo "test-win32-forms: passed in $(($(date +%s) - start)) s"

@@ -10,7 +10,7 @@
 
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/CardIssue.h"
-#include "host/forms/ErrorBox.h"
+#include "host/ErrorBox.h"
 #include "host/forms/FormStyle.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "host/MessageBox.h"
-#include "host/forms/ErrorBox.h"
+#include "host/ErrorBox.h"
 #include "host/forms/FormStyle.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "common/Text.h"
 #include "host/MessageBox.h"
 #include "host/SysOptionUnit.h"
-#include "host/forms/ErrorBox.h"
+#include "host/ErrorBox.h"
 #include "host/forms/FormStyle.h"
 #include "host/forms/HostPictures.h"
 #include "host/forms/MainFormUnit.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "host/SysOptionUnit.h"
-#include "host/forms/ErrorBox.h"
+#include "host/ErrorBox.h"
 
 const char kListenerStopLine[] = "接口监听服务器已经停止。";
 

@@ -13,7 +13,7 @@
 #include "host/forms/AboutFormUnit.h"
 #include "host/forms/ChangePasswordFormUnit.h"
 #include "host/forms/CheckPasswordFormUnit.h"
-#include "host/forms/ErrorBox.h"
+#include "host/ErrorBox.h"
 #include "host/forms/HostPictures.h"
 #include "member/BaseMemberUnit.h"
 #include "police/BasePoliceUnit.h"

@@ -181,8 +181,8 @@ void TWin32Form::BuildControls(const FormLayout& layout) {
         control->kind == ControlKind::ComboBox || control->kind == ControlKind::DropDownList;
     if (IsMemo(control->kind)) caption = WithCrLf(caption);
     SIZE size{control->width, control->height};
-    if (size.cx == 0 && size.cy == 0 && control->kind == ControlKind::Label)
-      size = CaptionSize(font_, caption);
+    const bool sized_to_text = size.cx == 0 && size.cy == 0 && control->kind == ControlKind::Label;
+    if (sized_to_text) size = CaptionSize(font_, caption);
     DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
     if (control->tab_order >= 0) style |= WS_TABSTOP;
     if (!control->enabled) style |= WS_DISABLED;
@@ -208,7 +208,8 @@ void TWin32Form::BuildControls(const FormLayout& layout) {
       if (size.cy > 6)
         ::SendMessageW(child, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), size.cy - 6);
     }
-    controls_.emplace(std::string(control->name), TControl{child, control->kind, nullptr});
+    controls_.emplace(std::string(control->name),
+                      TControl{child, control->kind, sized_to_text, nullptr});
     names_by_id_.emplace(id, std::string(control->name));
   }
 
@@ -249,6 +250,15 @@ void TWin32Form::SetText(std::string_view name, std::string_view utf8) {
   std::wstring text = WideText(utf8);
   if (IsMemo(control.kind)) text = WithCrLf(text);
   ::SetWindowTextW(control.window, text.c_str());
+  if (control.sized_to_text) {
+    const SIZE size = CaptionSize(font_, text);
+    ::SetWindowPos(control.window, nullptr, 0, 0, size.cx, size.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void TWin32Form::SetCaption(std::string_view utf8) {
+  ::SetWindowTextW(window_, WideText(utf8).c_str());
 }
 
 bool TWin32Form::Checked(std::string_view name) const {

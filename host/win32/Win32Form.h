@@ -33,6 +33,7 @@ class TWin32Form {
   TWin32Form& operator=(const TWin32Form&) = delete;
 
   HWND Handle() const { return window_; }
+  void SetCaption(std::string_view utf8);
   // The face the form's font ended up with (the table's or its fallback), UTF-8.
   std::string FontFace() const;
 
@@ -40,6 +41,7 @@ class TWin32Form {
   // its view cannot drift apart unnoticed.
   HWND Control(std::string_view name) const;
   std::string Text(std::string_view name) const;  // UTF-8; a combo box's edit or selection
+  // A label the table sizes to its caption (width and height 0) takes the new text's size.
   void SetText(std::string_view name, std::string_view utf8);
   bool Checked(std::string_view name) const;
   void SetChecked(std::string_view name, bool checked);
@@ -64,6 +66,7 @@ class TWin32Form {
   struct TControl {
     HWND window;
     korvel::ControlKind kind;
+    bool sized_to_text;
     std::function<void()> on_click;
   };
 

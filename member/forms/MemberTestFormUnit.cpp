@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/Text.h"
-#include "host/forms/ErrorBox.h"
+#include "host/ErrorBox.h"
 #include "host/forms/FormStyle.h"
 #include "member/BaseMemberUnit.h"
 

@@ -9,7 +9,7 @@
 #include "host/forms/AboutFormUnit.h"
 #include "host/forms/ChangePasswordFormUnit.h"
 #include "host/forms/CheckPasswordFormUnit.h"
-#include "host/forms/ErrorBox.h"
+#include "host/ErrorBox.h"
 
 namespace korvel_test {
 namespace {

@@ -1,10 +1,13 @@
 // A Windows program that the Wine window test drives from outside (scripts/test-win32-forms.sh):
 // it opens a form built from a small layout table and writes to a file what the form
 // reports: the font, where each control landed, each button press, the texts when the form
-// closes, and its result. Usage: win32-form-probe OUT (keys|plain|message)
-//   keys:    the table names a default (btnOK) and a cancel button (btnCancel)
-//   plain:   the same table with neither, so Enter and Esc press nothing
-//   message: the form's btnOK raises an error message box through ShowMessageBox
+// closes, and its result. Usage: win32-form-probe OUT (keys|plain|message|password|about)
+//   keys:     the table names a default (btnOK) and a cancel button (btnCancel)
+//   plain:    the same table with neither, so Enter and Esc press nothing
+//   message:  the form's btnOK raises an error message box through ShowMessageBox
+//   password: the administrator password prompt (initial password, no Option.ini); each
+//             message box and the prompt's answer are written
+//   about:    the about box of the door-lock interface
 #include <windows.h>
 
 #include <array>
@@ -13,7 +16,9 @@
 #include <string_view>
 
 #include "common/FormLayout.h"
+#include "host/SysOptionUnit.h"
 #include "host/win32/Win32Form.h"
+#include "host/win32/Win32HostDialogs.h"
 #include "host/win32/Win32MessageSink.h"
 
 using korvel::ControlKind;
@@ -79,6 +84,23 @@ int wmain(int argc, wchar_t** argv) {
   if (!out) return 2;
   const std::string mode = Utf8Argument(argv[2]);
   TWin32MessageSink message_sink;
+  if (mode == "password") {
+    TSysOption options(Utf8Argument(argv[1]) + ".ini");
+    SysOption = &options;
+    SetMessageSink([](const TMessage& message) {
+      Write("message " + message.caption + " " + message.text + " " +
+            (message.icon == TMessageIcon::Error ? "error" : "other"));
+      ShowWin32MessageBox(message);
+    });
+    Write(std::string("password ") + (Win32CheckAdminPassword(nullptr) ? "true" : "false"));
+    SysOption = nullptr;
+    return 0;
+  }
+  if (mode == "about") {
+    Win32ShowAboutBox("澜桥Vexa门锁接口");
+    Write("about closed");
+    return 0;
+  }
   TWin32Form form(mode == "plain" ? kPlainForm : kKeysForm);
 
   Write("font " + form.FontFace());

@@ -1,4 +1,4 @@
-#include "host/forms/ErrorBox.h"
+#include "host/ErrorBox.h"
 
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
