@@ -6,18 +6,17 @@
 
 namespace {
 
+int CALLBACK KeepFirstFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found_face) {
+  if (font->lfFaceName[0] == L'@') return 1;  // vertical variants are for vertical text
+  *reinterpret_cast<std::wstring*>(found_face) = font->lfFaceName;
+  return 0;
+}
+
 // The first face enumerated for `request`, or an empty text when none matches.
 std::wstring FirstFace(LOGFONTW request) {
   std::wstring found;
   HDC screen = ::GetDC(nullptr);
-  ::EnumFontFamiliesExW(
-      screen, &request,
-      [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found_face) -> int {
-        if (font->lfFaceName[0] == L'@') return 1;  // vertical variants are for vertical text
-        *reinterpret_cast<std::wstring*>(found_face) = font->lfFaceName;
-        return 0;
-      },
-      reinterpret_cast<LPARAM>(&found), 0);
+  ::EnumFontFamiliesExW(screen, &request, KeepFirstFace, reinterpret_cast<LPARAM>(&found), 0);
   ::ReleaseDC(nullptr, screen);
   return found;
 }

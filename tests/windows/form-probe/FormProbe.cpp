@@ -61,6 +61,14 @@ std::string Utf8Argument(const wchar_t* argument) {
   return text;
 }
 
+// Once the form is on screen: where its client area is, for the clicks from outside.
+void CALLBACK WriteShown(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  POINT origin{0, 0};
+  ::ClientToScreen(shown_form, &origin);
+  Write("shown " + std::to_string(origin.x) + " " + std::to_string(origin.y));
+}
+
 const char* ResultName(TModalResult result) {
   switch (result) {
     case TModalResult::OK:
@@ -128,14 +136,8 @@ int wmain(int argc, wchar_t** argv) {
     form.Close(TModalResult::Cancel);
   });
 
-  // Once the form is on screen: where its client area is, for the clicks from outside.
   shown_form = form.Handle();
-  ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
-    ::KillTimer(nullptr, timer);
-    POINT origin{0, 0};
-    ::ClientToScreen(shown_form, &origin);
-    Write("shown " + std::to_string(origin.x) + " " + std::to_string(origin.y));
-  });
+  ::SetTimer(nullptr, 0, 50, WriteShown);
   const TModalResult result = form.ShowModal();
   Write("text edtName " + form.Text("edtName"));
   Write("text mmoNote " + form.Text("mmoNote"));
