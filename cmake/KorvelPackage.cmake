@@ -11,7 +11,7 @@ install(TARGETS ${korvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(korvel_libraries
   platform:Platform common:Common host:Host encoder:Encoder rfdll:rfdll hotel1:hotel1 doorlock:Doorlock
   member:Member police:Police hostforms:HostForms doorlockforms:DoorlockForms
-  memberforms:MemberForms hostapp:InterfaceHost)
+  memberforms:MemberForms hostapp:InterfaceHost hostappqt:QtWindows)
 set(korvel_library_targets)
 foreach(entry IN LISTS korvel_libraries)
   string(REPLACE ":" ";" entry "${entry}")
@@ -26,11 +26,12 @@ install(TARGETS ${korvel_library_targets} EXPORT KorvelDoorlockTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel)
 
-# The headers of InterfaceHost.h, CommandLine.h, the two back-end contracts and the
-# text and INI helpers a back end may use, with everything they include.
+# The headers of InterfaceHost.h, its Qt windows, CommandLine.h, the two back-end
+# contracts and the text and INI helpers a back end may use, with everything they include.
 foreach(header
     common/DateTime.h common/IniFile.h common/Text.h doorlock/BaseDoorlockUnit.h
     host/InterfaceMode.h host/MessageBox.h host/app/CommandLine.h host/app/InterfaceHost.h
+    host/app/QtWindows.h host/app/WindowedView.h
     member/BaseMemberUnit.h police/BasePoliceUnit.h)
   get_filename_component(folder ${header} DIRECTORY)
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel/${folder})

@@ -6,10 +6,10 @@
 #include "common/Text.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "encoder/EncoderLibrary.h"
+#include "encoder/EncoderProtocol.h"
 #include "encoder/KeyCardBlock.h"
 #include "host/LogFileUnit.h"
 #include "host/MessageBox.h"
-#include "encoder/EncoderProtocol.h"
 
 int PortHandle = -1;
 

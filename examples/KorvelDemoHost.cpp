@@ -11,6 +11,7 @@
 #include "DemoPoliceBackEnd.h"
 #include "host/app/CommandLine.h"
 #include "host/app/InterfaceHost.h"
+#include "host/app/QtWindows.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   char** host_argv = host_args.data();
 
   TInterfaceHostSetup setup;
+  setup.make_windows = MakeQtWindows;
   if (mode == "2") {
     setup.mode = TInterfaceMode::Police;
     setup.make_police_back_end = [host_argc, host_argv] {

@@ -9,8 +9,8 @@
 #include "common/Text.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorLockOptionsUnit.h"
-#include "host/MessageBox.h"
 #include "host/ErrorBox.h"
+#include "host/MessageBox.h"
 #include "host/forms/FormStyle.h"
 
 namespace {

@@ -1,23 +1,20 @@
 #include "host/app/InterfaceHost.h"
 
-#include <QApplication>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <stdexcept>
 
 #include "common/DateTime.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
-#include "doorlock/MyDoorLockUnit.h"
-#include "doorlock/forms/SettingForm.h"
+#include "host/InterfaceListener.h"
 #include "host/LogFileUnit.h"
+#include "host/ModeOperations.h"
 #include "host/SysOptionUnit.h"
 #include "host/app/CommandLine.h"
-#include "host/app/ModeOperations.h"
-#include "host/forms/InterfaceListener.h"
-#include "host/forms/MainFormUnit.h"
-#include "host/forms/QtMessageSink.h"
+#include "host/app/ModeSetup.h"
 #include "platform/Process.h"
 #include "platform/StopRequests.h"
 
@@ -42,22 +39,6 @@ class TRecordStoreRun {
   ~TRecordStoreRun() { StopDoorlockRecordManager(); }
   TRecordStoreRun(const TRecordStoreRun&) = delete;
   TRecordStoreRun& operator=(const TRecordStoreRun&) = delete;
-};
-
-// What only the windowed program has: message boxes on screen and the device's
-// settings dialog.
-class TWindowedHooks {
- public:
-  TWindowedHooks() {
-    InstallQtMessageSink();
-    SetSettingsDialog(ShowSettingForm);
-  }
-  ~TWindowedHooks() {
-    SetSettingsDialog({});
-    SetMessageSink(nullptr);
-  }
-  TWindowedHooks(const TWindowedHooks&) = delete;
-  TWindowedHooks& operator=(const TWindowedHooks&) = delete;
 };
 
 template <class T>
@@ -87,27 +68,19 @@ void TellLogFailure(const std::string& folder, const std::string& why) {
   std::cerr << "The daily log cannot be written in " << folder << ": " << why << std::endl;
 }
 
-// The main window, shown until the operator has given the password to close it.
-void RunMainWindow(QApplication& app) {
-  app.setQuitOnLastWindowClosed(false);
-  TMainForm form(MakeModeHandler, TestActionFor(InterfaceMode));
-  QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit);
-  form.show();
-  app.exec();
-}
-
 // The listener without a window, until a stop request arrives. Returns the exit code: 0
 // after a stop request, 1 when the port could not be taken (its message is on standard
 // error already).
-int RunHeadless(QCoreApplication& app, korvel::platform::StopRequests& stop_requests) {
+int RunHeadless(korvel::platform::StopRequests& stop_requests) {
+  const TModeOperations mode = ModeOperationsFor(InterfaceMode, {});
   TInfoMemo no_memo;
-  TInterfaceListener listener([&no_memo] { return MakeModeHandler(&no_memo); }, PrintLine);
+  TInterfaceListener listener(mode, &no_memo, PrintLine);
   listener.StartServer();
   if (!listener.TCPServer.Active()) return 1;
   PrintLine("Listening on port " + std::to_string(listener.TCPServer.Port()));
-  stop_requests.OnStop(
-      [&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
-  app.exec();
+  std::promise<void> stop_requested;
+  stop_requests.OnStop([&stop_requested] { stop_requested.set_value(); });
+  stop_requested.get_future().wait();
   listener.StopServer();
   return 0;
 }
@@ -133,14 +106,8 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
 
   TRecordStoreRun record_store(line.dir);
 
-  std::unique_ptr<QCoreApplication> app;
-  std::unique_ptr<TWindowedHooks> windowed_hooks;
-  if (line.headless) {
-    app = std::make_unique<QCoreApplication>(argc, argv);
-  } else {
-    app = std::make_unique<QApplication>(argc, argv);
-    windowed_hooks = std::make_unique<TWindowedHooks>();
-  }
+  std::unique_ptr<TWindowedView> windows;
+  if (!line.headless) windows = setup.make_windows(argc, argv);
 
   std::unique_ptr<TBaseMember> member = Make(setup.make_member_back_end);
   std::unique_ptr<TBasePolice> police = Make(setup.make_police_back_end);
@@ -157,9 +124,9 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
 
   int exit_code = 0;
   if (line.headless)
-    exit_code = RunHeadless(*app, *stop_requests);
+    exit_code = RunHeadless(*stop_requests);
   else
-    RunMainWindow(static_cast<QApplication&>(*app));
+    windows->RunMainWindow(ModeOperationsFor(InterfaceMode, windows->TestDialog(InterfaceMode)));
 
   if (device) {
     DoorlockGuard guard;
@@ -187,6 +154,10 @@ int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
     return 0;
   }
   if (line.init_db) return InitDatabase(line.dir);
+  if (!line.headless && !setup.make_windows) {
+    std::cerr << program << ": this program has no windows; run it with --headless\n";
+    return 2;
+  }
   try {
     return Run(argc, argv, line, setup);
   } catch (const std::exception& error) {

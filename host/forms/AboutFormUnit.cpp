@@ -4,52 +4,30 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "host/InstallSettings.h"
-#include "host/InterfaceMode.h"
-#include "host/forms/FormStyle.h"
+#include "host/AboutBox.h"
+#include "host/forms/FormBuilder.h"
 #include "host/forms/HostPictures.h"
 
-TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
-  SetFixedDialog(this, 413, 262);
-  const QString title = QString::fromStdString(InterfaceTitle(InterfaceMode));
-  setWindowTitle("关于 " + title);
+TAboutForm::TAboutForm(const std::string& title, QWidget* owner) : QDialog(owner) {
+  const TAboutBox about(title);
+  BuildForm(this, kAboutFormLayout);
+  setWindowTitle(QString::fromStdString(about.Caption()));
+  Image1 = FindControl<QLabel>(*this, "Image1");
+  lblAppTitle = FindControl<QLabel>(*this, "lblAppTitle");
+  lblVersion = FindControl<QLabel>(*this, "lblVersion");
+  lblCopyright = FindControl<QLabel>(*this, "lblCopyright");
+  lblCompany = FindControl<QLabel>(*this, "lblCompany");
+  mmo = FindControl<QPlainTextEdit>(*this, "mmo");
+  btnOK = FindControl<QPushButton>(*this, "btnOK");
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
-  Image1->move(12, 12);
   Image1->setPixmap(ProductPicture());
   Image1->adjustSize();
-
-  lblAppTitle = new QLabel(title, this);
-  lblAppTitle->setObjectName("lblAppTitle");
-  PlaceLabel(lblAppTitle, 156, 16);
-
-  lblVersion = new QLabel("版本 " KORVEL_VERSION, this);
-  lblVersion->setObjectName("lblVersion");
-  PlaceLabel(lblVersion, 156, 35);
-
-  lblCopyright = new QLabel("版权所有 (C) 2008 澜桥科技", this);
-  lblCopyright->setObjectName("lblCopyright");
-  PlaceLabel(lblCopyright, 156, 53);
-
-  lblCompany = new QLabel("澜桥科技有限公司", this);
-  lblCompany->setObjectName("lblCompany");
-  PlaceLabel(lblCompany, 156, 72);
-
-  mmo = new QPlainTextEdit(this);
-  mmo->setObjectName("mmo");
-  mmo->setGeometry(156, 96, 245, 125);
-  mmo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  mmo->setEnabled(false);
-
-  btnOK = new QPushButton("确定(&O)", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setGeometry(330, 230, 73, 23);
-  btnOK->setDefault(true);
+  lblAppTitle->setText(QString::fromStdString(about.AppTitle()));
+  lblAppTitle->adjustSize();
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void ShowAboutBox() {
-  TAboutForm form;
+void ShowAboutBox(const std::string& title) {
+  TAboutForm form(title);
   form.exec();
 }

@@ -1,7 +1,9 @@
-// The about box: which interface runs, its version and its maker. Window thread only.
+// The about box on screen, built from kAboutFormLayout with TAboutBox's texts. Window
+// thread only.
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 class QLabel;
 class QPlainTextEdit;
@@ -11,8 +13,8 @@ class TAboutForm : public QDialog {
   Q_OBJECT
 
  public:
-  // Takes title and caption from the interface mode of the run.
-  explicit TAboutForm(QWidget* owner = nullptr);
+  // The about box of the interface called `title`.
+  explicit TAboutForm(const std::string& title, QWidget* owner = nullptr);
 
   QLabel* Image1;
   QLabel* lblAppTitle;
@@ -23,5 +25,5 @@ class TAboutForm : public QDialog {
   QPushButton* btnOK;
 };
 
-// Shows the about box modally, without an owner, centred on the screen.
-void ShowAboutBox();
+// Shows the about box of `title` modally, without an owner, centred on the screen.
+void ShowAboutBox(const std::string& title);

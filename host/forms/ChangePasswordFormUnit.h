@@ -1,7 +1,10 @@
-// The dialog in which the operator sets a new administrator password. Window thread only.
+// The change-password dialog on screen, built from kChangePasswordFormLayout; what
+// "确定" does is TPasswordChange's. Window thread only.
 #pragma once
 
 #include <QDialog>
+
+#include "host/PasswordChange.h"
 
 class QLabel;
 class QLineEdit;
@@ -22,10 +25,9 @@ class TChangePasswordForm : public QDialog {
   QPushButton* btnCancel;
 
  private:
-  // Two equal trimmed entries become the password, saved at once to Option.ini, and the
-  // dialog closes after saying so. Different entries are refused and kept. A failed
-  // save is shown and keeps the dialog open.
   void btnOKClick();
+
+  TPasswordChange change_;
 };
 
 // Shows the dialog modally over the main window and frees it when it closes.

@@ -1,8 +1,10 @@
-// The administrator password prompt that guards the options, the password change and
-// closing the main window. Window thread only.
+// The administrator password prompt on screen, built from kCheckPasswordFormLayout; what
+// "确定" does is TPasswordPrompt's. Window thread only.
 #pragma once
 
 #include <QDialog>
+
+#include "host/PasswordPrompt.h"
 
 class QLabel;
 class QLineEdit;
@@ -21,9 +23,9 @@ class TCheckPasswordForm : public QDialog {
   QPushButton* btnCancel;
 
  private:
-  // Accepts the dialog when the trimmed entry is the administrator password; otherwise
-  // says so and leaves the prompt open with the entry kept and focus in edtPswd.
   void btnOKClick();
+
+  TPasswordPrompt prompt_;
 };
 
 // Shows the prompt modally over the main window; true exactly when it closed with OK,

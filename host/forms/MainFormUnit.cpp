@@ -8,118 +8,116 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "doorlock/BaseDoorlockUnit.h"
-#include "host/InterfaceMode.h"
+#include "host/ErrorBox.h"
 #include "host/forms/AboutFormUnit.h"
 #include "host/forms/ChangePasswordFormUnit.h"
 #include "host/forms/CheckPasswordFormUnit.h"
-#include "host/ErrorBox.h"
 #include "host/forms/HostPictures.h"
-#include "member/BaseMemberUnit.h"
-#include "police/BasePoliceUnit.h"
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(TMakeHandler make_handler, TTestAction test_action, QWidget* parent)
-    : QMainWindow(parent),
-      make_handler_(std::move(make_handler)),
-      test_action_(std::move(test_action)),
-      listener_([this] { return make_handler_(InfoMemo); },
-                [this](const std::string& line) {
-                  InfoMemo->appendPlainText(QString::fromStdString(line));
-                }) {
-  setObjectName("MainForm");
+namespace {
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QIcon ActionImage(int index) {
+  switch (index) {
+    case 0:
+      return OptionImage();
+    case 1:
+      return ChangePasswordImage();
+    case 2:
+      return AboutImage();
+    case 3:
+      return ExitImage();
+  }
+  return QIcon();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(TModeOperations mode, QWidget* parent) : QMainWindow(parent) {
+  const TMainWindowLayout& layout = kMainWindowLayout;
+  setObjectName(Text(layout.name));
   setWindowIcon(WindowImage());
 
   InfoMemo = new TInfoMemoBox(this);
-  InfoMemo->setObjectName("InfoMemo");
+  InfoMemo->setObjectName(Text(layout.memo_name));
   setCentralWidget(InfoMemo);
 
   StatusBar = new QStatusBar(this);
-  StatusBar->setObjectName("StatusBar1");
-  StatusBar->setFixedHeight(21);
+  StatusBar->setObjectName(Text(layout.status_bar_name));
+  StatusBar->setFixedHeight(layout.status_bar_height);
   setStatusBar(StatusBar);
 
+  TMainWindowView& view = *this;
+  window_ = std::make_unique<TMainWindow>(std::move(mode), view, InfoMemo);
   CreateActions();
   CreateMenus();
   CreateToolBar();
 
-  resize(873, 500);
+  resize(layout.width, layout.height);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 
   MainForm = this;
-  FormCreate();
+  window_->FormCreate();
 }
 
 TMainForm::~TMainForm() {
-  FormDestroy();
+  window_->FormDestroy();
   if (MainForm == this) MainForm = nullptr;
 }
 
 void TMainForm::CreateActions() {
-  const auto make = [this](const char* name, const char* caption, const QIcon& icon,
-                           void (TMainForm::*handler)()) {
-    auto* action = new QAction(icon, caption, this);
-    action->setObjectName(name);
-    connect(action, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
-    return action;
-  };
-  OptionAction =
-      make("OptionAction", "选项(&O)...", OptionImage(), &TMainForm::OptionActionExecute);
-  ChangePasswordAction = make("ChangePasswordAction", "更改管理员密码(&C)", ChangePasswordImage(),
-                              &TMainForm::ChangePasswordActionExecute);
-  AboutAction = make("AboutAction", "关于(&A)...", AboutImage(), &TMainForm::AboutActionExecute);
-  ExitAction = make("ExitAction", "退出(&X)", ExitImage(), &TMainForm::ExitActionExecute);
-  TestAction = make("TestAction", "测试(&T)", QIcon(), &TMainForm::TestActionExecute);
+  for (const TMainActionLayout& layout : kMainWindowLayout.actions) {
+    auto* action = new QAction(ActionImage(layout.image_index), Text(layout.caption), this);
+    action->setObjectName(Text(layout.name));
+    const TMainCommand command = layout.command;
+    connect(action, &QAction::triggered, this,
+            Guarded([this, command] { window_->Execute(command); }));
+    actions_[command] = action;
+  }
+  OptionAction = actions_.at(TMainCommand::Option);
+  ChangePasswordAction = actions_.at(TMainCommand::ChangePassword);
+  AboutAction = actions_.at(TMainCommand::About);
+  ExitAction = actions_.at(TMainCommand::Exit);
+  TestAction = actions_.at(TMainCommand::Test);
 }
 
 void TMainForm::CreateMenus() {
-  QMenu* file = menuBar()->addMenu("文件(&F)");
-  file->addAction(ExitAction);
-  QMenu* tools = menuBar()->addMenu("工具(&T)");
-  tools->addAction(OptionAction);
-  tools->addAction(TestAction);
-  tools->addSeparator();
-  tools->addAction(ChangePasswordAction);
-  QMenu* help = menuBar()->addMenu("帮助(&H)");
-  help->addAction(AboutAction);
+  for (const TMainMenuLayout& layout : kMainWindowLayout.menus) {
+    QMenu* menu = menuBar()->addMenu(Text(layout.caption));
+    for (TMainCommand item : layout.items) {
+      if (item == TMainCommand::Separator)
+        menu->addSeparator();
+      else
+        menu->addAction(actions_.at(item));
+    }
+  }
 }
 
 void TMainForm::CreateToolBar() {
   ToolBar = new QToolBar(this);
-  ToolBar->setObjectName("ToolBar1");
+  ToolBar->setObjectName(Text(kMainWindowLayout.tool_bar_name));
   ToolBar->setMovable(false);
   ToolBar->setFloatable(false);
-  ToolBar->setFixedHeight(25);
+  ToolBar->setFixedHeight(kMainWindowLayout.tool_bar_height);
   ToolBar->setIconSize(QSize(16, 16));
   ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-  ToolBar->addAction(OptionAction);
-  ToolBar->addAction(ChangePasswordAction);
-  ToolBar->addSeparator();
-  ToolBar->addAction(AboutAction);
-  ToolBar->addSeparator();
-  ToolBar->addAction(ExitAction);
+  for (TMainCommand item : kMainWindowLayout.tool_bar) {
+    if (item == TMainCommand::Separator)
+      ToolBar->addSeparator();
+    else
+      ToolBar->addAction(actions_.at(item));
+  }
   addToolBar(Qt::TopToolBarArea, ToolBar);
 }
 
-void TMainForm::FormCreate() {
-  // Dates and times are formatted by common/DateTime, which always speaks
-  // "yyyy-MM-dd hh:mm:ss", whatever the system's regional settings say.
-  const QString title = QString::fromStdString(InterfaceTitle(InterfaceMode));
-  setWindowTitle(title);
-  QCoreApplication::setApplicationName(title);
-  StartServer();
-}
-
-void TMainForm::FormDestroy() { StopServer(); }
-
-void TMainForm::StartServer() { listener_.StartServer(); }
-
-void TMainForm::StopServer() { listener_.StopServer(); }
-
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (!CheckAdminPassword()) {
+  if (!window_->FormCloseQuery()) {
     event->ignore();
     return;
   }
@@ -127,43 +125,19 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   emit Closed();
 }
 
-bool TMainForm::ModeObjectAttached() const {
-  switch (InterfaceMode) {
-    case TInterfaceMode::Doorlock:
-      return Doorlock != nullptr;
-    case TInterfaceMode::Police:
-      return PoliceBackEnd != nullptr;
-    case TInterfaceMode::Member:
-      return MemberBackEnd != nullptr;
-  }
-  return false;
+void TMainForm::AppendInfoLine(const std::string& line) {
+  InfoMemo->appendPlainText(QString::fromStdString(line));
 }
 
-void TMainForm::OptionActionExecute() {
-  if (!CheckAdminPassword() || !ModeObjectAttached()) return;
-  // No device guard here: the settings dialog is modal, and the device takes the guard
-  // itself around what it changes.
-  switch (InterfaceMode) {
-    case TInterfaceMode::Doorlock:
-      Doorlock->ShowSettings();
-      break;
-    case TInterfaceMode::Police:
-      PoliceBackEnd->ShowSettings();
-      break;
-    case TInterfaceMode::Member:
-      MemberBackEnd->ShowSettings();
-      break;
-  }
+void TMainForm::SetTitle(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title));
+  QCoreApplication::setApplicationName(QString::fromStdString(title));
 }
 
-void TMainForm::ChangePasswordActionExecute() {
-  if (CheckAdminPassword()) ChangeAdminPassword();
-}
+bool TMainForm::CheckAdminPassword() { return ::CheckAdminPassword(); }
 
-void TMainForm::AboutActionExecute() { ShowAboutBox(); }
+void TMainForm::ChangeAdminPassword() { ::ChangeAdminPassword(); }
 
-void TMainForm::ExitActionExecute() { close(); }
+void TMainForm::ShowAboutBox(const std::string& title) { ::ShowAboutBox(title); }
 
-void TMainForm::TestActionExecute() {
-  if (test_action_ && ModeObjectAttached()) test_action_();
-}
+void TMainForm::RequestClose() { close(); }

@@ -1,17 +1,15 @@
-// The main window: the one window open for the whole run. It carries the listener of
-// the interface mode, shows its start line, and offers the operator's commands; the
-// options, the password change and closing ask for the administrator password.
-//
-// Window thread only. InterfaceMode and SysOption must be set before it is made.
+// The main window on screen: built from kMainWindowLayout (menus, tool bar, InfoMemo,
+// status bar); every command and the close request go to TMainWindow, which carries the
+// listener. Window thread only. SysOption must be set before it is made.
 #pragma once
 
 #include <QMainWindow>
 #include <QPlainTextEdit>
-#include <functional>
+#include <map>
 #include <memory>
 
-#include "host/MessageHandler.h"
-#include "host/forms/InterfaceListener.h"
+#include "host/MainWindow.h"
+#include "host/ModeOperations.h"
 
 class QAction;
 class QStatusBar;
@@ -23,19 +21,13 @@ class TInfoMemoBox : public QPlainTextEdit, public TInfoMemo {
   using QPlainTextEdit::QPlainTextEdit;
 };
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private TMainWindowView {
   Q_OBJECT
 
  public:
-  // Makes the handler of the run's mode for one connection, on that connection's thread.
-  using TMakeHandler = std::function<std::unique_ptr<TMessageHandler>(TInfoMemo*)>;
-  // The Test command of the run's mode; called only while the mode's device or back end
-  // is attached. Empty: the command does nothing.
-  using TTestAction = std::function<void()>;
-
-  // Builds the window, sets its title and starts the listener (which may show an error
-  // box before the window is shown). Sets MainForm.
-  TMainForm(TMakeHandler make_handler, TTestAction test_action, QWidget* parent = nullptr);
+  // Builds the window for `mode`, sets its title and starts the listener (which may show
+  // an error box before the window is shown). Sets MainForm.
+  explicit TMainForm(TModeOperations mode, QWidget* parent = nullptr);
   // Stops the listener, ending every open connection. Clears MainForm.
   ~TMainForm() override;
 
@@ -48,36 +40,29 @@ class TMainForm : public QMainWindow {
   QAction* ExitAction;
   QAction* TestAction;
 
-  TTCPServer& TCPServer() { return listener_.TCPServer; }
+  TTCPServer& TCPServer() { return window_->Listener().TCPServer; }
 
  signals:
   // The operator gave the password and the window has closed.
   void Closed();
 
  protected:
-  // Closing is allowed exactly when the administrator password is given.
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();
-  void FormCreate();
-  void FormDestroy();
-  void StartServer();
-  void StopServer();
-  // True when the run's mode has its device or back end attached.
-  bool ModeObjectAttached() const;
 
-  void OptionActionExecute();
-  void ChangePasswordActionExecute();
-  void AboutActionExecute();
-  void ExitActionExecute();
-  void TestActionExecute();
+  void AppendInfoLine(const std::string& line) override;
+  void SetTitle(const std::string& title) override;
+  bool CheckAdminPassword() override;
+  void ChangeAdminPassword() override;
+  void ShowAboutBox(const std::string& title) override;
+  void RequestClose() override;
 
-  TMakeHandler make_handler_;
-  TTestAction test_action_;
-  TInterfaceListener listener_;
+  std::map<TMainCommand, QAction*> actions_;
+  std::unique_ptr<TMainWindow> window_;
 };
 
 // The main window of the run; null while there is none. Owner of the password dialogs.

@@ -1,3 +1,5 @@
+#include "platform/SerialPort.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -5,8 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-
-#include "platform/SerialPort.h"
 
 namespace korvel::platform {
 namespace {

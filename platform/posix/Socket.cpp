@@ -81,11 +81,10 @@ ListeningSocket::ListeningSocket(std::uint16_t port) {
   address.sin_port = htons(port);
   const int on = 1;
   socklen_t length = sizeof address;
-  const bool ok =
-      fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-      ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::listen(fd, SOMAXCONN) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  const bool ok = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+                  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                  ::listen(fd, SOMAXCONN) == 0 &&
+                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   if (!ok) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
@@ -107,8 +106,8 @@ std::optional<ListeningSocket::Accepted> ListeningSocket::Accept(AcceptFailure& 
   const int fd =
       ::accept4(Fd(socket_), reinterpret_cast<sockaddr*>(&peer), &peer_length, SOCK_CLOEXEC);
   if (fd < 0) {
-    failure = errno == EINTR || errno == ECONNABORTED ? AcceptFailure::kRetry
-                                                      : AcceptFailure::kShortage;
+    failure =
+        errno == EINTR || errno == ECONNABORTED ? AcceptFailure::kRetry : AcceptFailure::kShortage;
     return std::nullopt;
   }
   return Accepted{StreamSocket(fd), PeerOf(peer)};

@@ -61,8 +61,8 @@ StopRequests::~StopRequests() {
     [[maybe_unused]] const ssize_t n = ::write(watch_->end_pipe[1], &byte, 1);
     watch_->watcher.join();
   }
-  for (int fd : {watch_->signal_pipe[0], watch_->signal_pipe[1], watch_->end_pipe[0],
-                 watch_->end_pipe[1]})
+  for (int fd :
+       {watch_->signal_pipe[0], watch_->signal_pipe[1], watch_->end_pipe[0], watch_->end_pipe[1]})
     ::close(fd);
 }
 

@@ -93,10 +93,9 @@ std::string WriteAccessProblem(const std::string& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return "";
   const bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
   // A folder is writable when files may be added to it.
-  const HANDLE handle =
-      ::CreateFileW(wide.c_str(), folder ? FILE_ADD_FILE : GENERIC_WRITE, kShareAll, nullptr,
-                    OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
+  const HANDLE handle = ::CreateFileW(
+      wide.c_str(), folder ? FILE_ADD_FILE : GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+      folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "" : ErrorText(code);
@@ -108,9 +107,8 @@ std::string WriteAccessProblem(const std::string& path) {
 bool AppendFile::Open(const std::string& path, std::string& error) {
   Close();
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file.
-  const HANDLE file =
-      ::CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
   if (file == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file, &info)) {
     error = ErrorText(::GetLastError());

@@ -1,8 +1,8 @@
+#include "platform/SerialPort.h"
+
 #include <windows.h>
 
 #include <algorithm>
-
-#include "platform/SerialPort.h"
 
 namespace korvel::platform {
 namespace {

@@ -84,13 +84,12 @@ ListeningSocket::ListeningSocket(std::uint16_t port) {
   // is what a listener wants there, and a port in TIME_WAIT still binds.
   const BOOL on = TRUE;
   int length = sizeof address;
-  const bool ok =
-      socket != INVALID_SOCKET &&
-      ::setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
-                   sizeof on) == 0 &&
-      ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::listen(socket, SOMAXCONN) == 0 &&
-      ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  const bool ok = socket != INVALID_SOCKET &&
+                  ::setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                               reinterpret_cast<const char*>(&on), sizeof on) == 0 &&
+                  ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                  ::listen(socket, SOMAXCONN) == 0 &&
+                  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   if (!ok) {
     const int error = ::WSAGetLastError();
     if (socket != INVALID_SOCKET) ::closesocket(socket);
@@ -112,8 +111,7 @@ std::optional<ListeningSocket::Accepted> ListeningSocket::Accept(AcceptFailure& 
   }
   sockaddr_storage peer{};
   int peer_length = sizeof peer;
-  const SOCKET socket =
-      ::accept(Native(socket_), reinterpret_cast<sockaddr*>(&peer), &peer_length);
+  const SOCKET socket = ::accept(Native(socket_), reinterpret_cast<sockaddr*>(&peer), &peer_length);
   if (socket == INVALID_SOCKET) {
     const int error = ::WSAGetLastError();
     failure = error == WSAEINTR || error == WSAECONNRESET ? AcceptFailure::kRetry

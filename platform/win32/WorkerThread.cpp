@@ -1,7 +1,7 @@
 #include "platform/WorkerThread.h"
 
-#include <windows.h>
 #include <process.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <exception>
@@ -21,9 +21,8 @@ unsigned __stdcall Start(void* body) {
 
 void WorkerThread::Launch(std::size_t stack_bytes, std::unique_ptr<Body> body) {
   // The size reserves the stack's address space; pages are committed as it grows.
-  const uintptr_t thread =
-      ::_beginthreadex(nullptr, static_cast<unsigned>(stack_bytes), Start, body.get(),
-                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  const uintptr_t thread = ::_beginthreadex(nullptr, static_cast<unsigned>(stack_bytes), Start,
+                                            body.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == 0) throw std::system_error(errno, std::generic_category(), "_beginthreadex");
   body.release();  // the thread owns it now
   thread_ = thread;

@@ -19,8 +19,8 @@
 #include "cardtool/rwrf.h"
 #include "common/DateTime.h"
 #include "encoder/EncoderLibrary.h"
-#include "encoder/KeyCardBlock.h"
 #include "encoder/EncoderProtocol.h"
+#include "encoder/KeyCardBlock.h"
 
 // Failure messages show a QString as its text.
 void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }

@@ -29,7 +29,7 @@
 #include "host/MessageBox.h"
 #include "host/MessageHandler.h"
 #include "host/TcpServer.h"
-#include "host/app/ModeOperations.h"
+#include "host/app/QtWindows.h"
 #include "record_store/StoreTestSupport.h"
 
 // Failure messages show a QString as its text.
@@ -363,7 +363,7 @@ TEST_F(DoorlockTestFormTest, EnterInAnEditPressesNoButton) {
 }
 
 TEST_F(DoorlockTestFormTest, TestCommandOfDoorlockModeRunsTheDialogModally) {
-  const TMainForm::TTestAction test = TestActionFor(TInterfaceMode::Doorlock);
+  const std::function<void()> test = QtTestDialog(TInterfaceMode::Doorlock);
   ASSERT_TRUE(test);
   QString title;
   QTimer poll;

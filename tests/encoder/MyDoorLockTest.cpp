@@ -12,8 +12,8 @@
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/MyDoorLockUnit.h"
 #include "encoder/EncoderLibrary.h"
-#include "host/MessageBox.h"
 #include "encoder/EncoderProtocol.h"
+#include "host/MessageBox.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "doorlock/forms/SettingForm.h"
 #include "host/LogFileUnit.h"
 #include "host/app/InterfaceHost.h"
+#include "host/app/QtWindows.h"
 #include "host/forms/CheckPasswordFormUnit.h"
 #include "host/forms/MainFormUnit.h"
 
@@ -83,6 +84,7 @@ TEST(StartupOrderTest, WindowedRunMakesAndFreesEverythingInOrder) {
   TempDir dir;
   std::ofstream(dir.Path() + "/Option.ini") << "[SysOption]\r\nDoorlockPortNo=0\r\n";
   TInterfaceHostSetup setup;
+  setup.make_windows = MakeQtWindows;
   setup.make_member_back_end = [] {
     events.push_back(Snapshot("member made"));
     return std::make_unique<TBaseMember>();

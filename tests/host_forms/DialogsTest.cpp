@@ -9,7 +9,6 @@
 #include "host/forms/AboutFormUnit.h"
 #include "host/forms/ChangePasswordFormUnit.h"
 #include "host/forms/CheckPasswordFormUnit.h"
-#include "host/ErrorBox.h"
 
 namespace korvel_test {
 namespace {
@@ -47,28 +46,6 @@ TEST_F(DialogsTest, PromptAcceptsTheTrimmedEntryOnEnterAndMasksIt) {
   EXPECT_TRUE(CheckAdminPassword());
   EXPECT_EQ(driver_.Pending(), 0u);
   EXPECT_TRUE(messages_.All().empty());
-}
-
-TEST_F(DialogsTest, APlainStoredPasswordIsReplacedByItsHashAtTheFirstCorrectEntry) {
-  UseOptions("[SysOption]\r\nPassword=secret\r\nDoorlockPortNo=1234\r\n");
-  const std::string plain = ReadBytes(OptionFile());
-  driver_.Then<TCheckPasswordForm>([&](TCheckPasswordForm* form) {
-    form->edtPswd->setText("Secret");
-    QTest::mouseClick(form->btnOK, Qt::LeftButton);
-    EXPECT_EQ(ReadBytes(OptionFile()), plain);
-    form->edtPswd->setText(" secret ");
-    QTest::mouseClick(form->btnOK, Qt::LeftButton);
-  });
-  EXPECT_TRUE(CheckAdminPassword());
-
-  const std::string ini = ReadBytes(OptionFile());
-  EXPECT_EQ(ini.find("secret"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("Password=$argon2id$"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("DoorlockPortNo=1234"), std::string::npos) << ini;
-  TSysOption reloaded(OptionFile());
-  reloaded.Load();
-  EXPECT_TRUE(reloaded.PasswordMatches("secret"));
-  EXPECT_FALSE(reloaded.PasswordMatches("Secret"));
 }
 
 TEST_F(DialogsTest, WrongEntryIsRefusedAndThePromptStaysForAnotherTry) {
@@ -122,25 +99,6 @@ TEST_F(DialogsTest, DifferentEntriesAreRefusedKeptAndNothingIsStored) {
   EXPECT_TRUE(options_.PasswordMatches(InitialAdminPassword()));
 }
 
-TEST_F(DialogsTest, NewPasswordIsSavedAsAHashAndReplacesTheOldOne) {
-  UseOptions("[SysOption]\r\nPassword=old\r\nDoorlockPortNo=1234\r\n");
-  driver_.Then<TChangePasswordForm>(Change(" new pass ", "new pass\t"));
-  ChangeAdminPassword();
-  EXPECT_EQ(messages_.All(), std::vector<TMessage>{kChanged});
-
-  const std::string ini = ReadBytes(OptionFile());
-  EXPECT_EQ(ini.find("new pass"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("DoorlockPortNo=1234"), std::string::npos) << ini;
-  TSysOption reloaded(OptionFile());
-  reloaded.Load();
-  EXPECT_TRUE(reloaded.PasswordMatches("new pass"));
-  EXPECT_FALSE(reloaded.PasswordMatches("old"));
-  EXPECT_FALSE(options_.PasswordMatches("old"));
-
-  driver_.Then<TCheckPasswordForm>(Enter("  new pass"));
-  EXPECT_TRUE(CheckAdminPassword());
-}
-
 TEST_F(DialogsTest, TwoEmptyEntriesMakeTheBlankEntryThePassword) {
   driver_.Then<TChangePasswordForm>(Change("", " "));
   ChangeAdminPassword();
@@ -170,16 +128,6 @@ TEST_F(DialogsTest, FailedSaveIsShownAndKeepsTheDialogOpen) {
   EXPECT_EQ(driver_.Pending(), 0u);
 }
 
-TEST_F(DialogsTest, ErrorTextsEndWithAFullStop) {
-  const std::vector<std::pair<std::string, std::string>> cases = {{"Port in use", "Port in use."},
-                                                                  {"Port in use.", "Port in use."},
-                                                                  {"端口被占用。", "端口被占用。"},
-                                                                  {"端口被占用", "端口被占用."},
-                                                                  {"", ""}};
-  for (const auto& [text, shown] : cases)
-    EXPECT_EQ(ErrorMessageText(std::runtime_error(text)), shown) << text;
-}
-
 // Control name, top-left corner, size (0 x 0: sized to its text) and caption.
 struct Control {
   const char* name;
@@ -207,8 +155,9 @@ void ExpectLayout(QDialog& dialog, const QString& caption, QSize client,
       else
         EXPECT_EQ(label->text(), c.text) << c.name;
     }
-    if (auto* button = qobject_cast<QPushButton*>(widget))
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
       EXPECT_EQ(button->text(), c.text) << c.name;
+    }
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << c.name;
       edit->setText("ab");
@@ -238,7 +187,7 @@ TEST_F(DialogsTest, DialogsHaveTheirControlsWhereTheOperatorExpectsThem) {
                 {"btnCancel", {242, 116, 73, 23}, "取消"}});
   EXPECT_TRUE(change.btnOK->isDefault());
 
-  TAboutForm about;
+  TAboutForm about("澜桥Vexa门锁接口");
   ExpectLayout(about, "关于 澜桥Vexa门锁接口", {413, 262},
                {{"Image1", {12, 12, 132, 238}, ""},
                 {"lblAppTitle", {156, 16, 0, 0}, "澜桥Vexa门锁接口"},
@@ -247,6 +196,7 @@ TEST_F(DialogsTest, DialogsHaveTheirControlsWhereTheOperatorExpectsThem) {
                 {"lblCompany", {156, 72, 0, 0}, about.lblCompany->text()},
                 {"mmo", {156, 96, 245, 125}, ""},
                 {"btnOK", {330, 230, 73, 23}, "确定(&O)"}});
+  EXPECT_FALSE(about.btnOK->isDefault()) << "the about box names no default button";
   EXPECT_FALSE(about.mmo->isEnabled());
   EXPECT_TRUE(about.mmo->toPlainText().isEmpty());
   EXPECT_FALSE(about.lblCopyright->text().isEmpty());

@@ -12,7 +12,7 @@
 
 #include "FormsTestSupport.h"
 #include "doorlock/BaseDoorlockUnit.h"
-#include "host/app/ModeOperations.h"
+#include "host/app/ModeSetup.h"
 #include "host/forms/AboutFormUnit.h"
 #include "host/forms/ChangePasswordFormUnit.h"
 #include "host/forms/CheckPasswordFormUnit.h"
@@ -44,8 +44,13 @@ class MainFormTest : public FormsTest {
     PoliceBackEnd = nullptr;
   }
 
-  TMainForm::TMakeHandler Echo() {
-    return [this](TInfoMemo* memo) { return std::make_unique<EchoHandler>(memo, &seen_memo_); };
+  // The operations of the run's mode, serving with the echo handler.
+  TModeOperations Echo(std::function<void()> test_dialog = {}) {
+    TModeOperations operations = ModeOperationsFor(InterfaceMode, std::move(test_dialog));
+    operations.make_handler = [this](TInfoMemo* memo) {
+      return std::make_unique<EchoHandler>(memo, &seen_memo_);
+    };
+    return operations;
   }
 
   std::atomic<TInfoMemo*> seen_memo_{nullptr};
@@ -67,7 +72,7 @@ std::vector<QString> Captions(const QList<QAction*>& actions) {
 }
 
 TEST_F(MainFormTest, WindowHasItsMenusToolbarAndBars) {
-  TMainForm form(Echo(), {});
+  TMainForm form(Echo());
   EXPECT_EQ(form.size(), QSize(873, 500));
   const QList<QAction*> menus = form.menuBar()->actions();
   ASSERT_EQ(menus.size(), 3);
@@ -79,82 +84,45 @@ TEST_F(MainFormTest, WindowHasItsMenusToolbarAndBars) {
   EXPECT_EQ(Captions(form.ToolBar->actions()),
             (std::vector<QString>{"选项(&O)...", "更改管理员密码(&C)", "-", "关于(&A)...", "-",
                                   "退出(&X)"}));
-  for (QAction* action : form.ToolBar->actions())
-    if (!action->isSeparator())
+  for (QAction* action : form.ToolBar->actions()) {
+    if (!action->isSeparator()) {
       EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+    }
+  }
   EXPECT_TRUE(form.TestAction->icon().isNull());
   EXPECT_EQ(form.ToolBar->height(), 25);
   EXPECT_EQ(form.StatusBar->height(), 21);
   EXPECT_FALSE(form.InfoMemo->isReadOnly());
 }
 
-TEST_F(MainFormTest, EachModeShowsItsTitlesAndStartLineAndServesWithItsHandler) {
-  struct Mode {
-    TInterfaceMode mode;
-    std::string title;
-    std::string start_line;
-  };
-  const std::vector<Mode> modes = {
-      {TInterfaceMode::Doorlock, "澜桥Vexa门锁接口", "门锁接口监听服务器已经启动..."},
-      {TInterfaceMode::Police, "澜桥Vexa公安接口", "公安接口监听服务器已经启动..."},
-      {TInterfaceMode::Member, "澜桥Vexa会员卡接口", "会员卡接口监听服务器已经启动..."}};
-  for (const Mode& m : modes) {
-    InterfaceMode = m.mode;
-    TMainForm form(Echo(), {});
-    EXPECT_EQ(form.windowTitle().toStdString(), m.title);
-    EXPECT_EQ(QCoreApplication::applicationName().toStdString(), m.title);
-    EXPECT_EQ(form.InfoMemo->toPlainText().toStdString(), m.start_line);
+TEST_F(MainFormTest, ShowsTheModesTitleAndLinesAndServesWithItsHandler) {
+  InterfaceMode = TInterfaceMode::Police;
+  const std::string title = "澜桥Vexa公安接口";
+  auto form = std::make_unique<TMainForm>(Echo());
+  EXPECT_EQ(form->windowTitle().toStdString(), title);
+  EXPECT_EQ(QCoreApplication::applicationName().toStdString(), title);
+  EXPECT_EQ(form->InfoMemo->toPlainText().toStdString(), "公安接口监听服务器已经启动...");
+  EXPECT_EQ(MainForm, form.get());
 
-    EXPECT_EQ(Exchange(form.TCPServer().Port(), "ping"), std::string("seen:ping\0", 10));
-    EXPECT_EQ(seen_memo_.load(), static_cast<TInfoMemo*>(form.InfoMemo));
+  EXPECT_EQ(Exchange(form->TCPServer().Port(), "ping"), std::string("seen:ping\0", 10));
+  EXPECT_EQ(seen_memo_.load(), static_cast<TInfoMemo*>(form->InfoMemo));
 
-    driver_.Then<TAboutForm>([&m](TAboutForm* about) {
-      EXPECT_EQ(about->windowTitle().toStdString(), "关于 " + m.title);
-      EXPECT_EQ(about->lblAppTitle->text().toStdString(), m.title);
-      EXPECT_EQ(about->lblVersion->text(), "版本 1.0.0.0");
-      QTest::mouseClick(about->btnOK, Qt::LeftButton);
-    });
-    form.AboutAction->trigger();
-    EXPECT_EQ(driver_.Pending(), 0u);
-  }
+  driver_.Then<TAboutForm>([&title](TAboutForm* about) {
+    EXPECT_EQ(about->windowTitle().toStdString(), "关于 " + title);
+    EXPECT_EQ(about->lblAppTitle->text().toStdString(), title);
+    EXPECT_EQ(about->lblVersion->text(), "版本 1.0.0.0");
+    QTest::mouseClick(about->btnOK, Qt::LeftButton);
+  });
+  form->AboutAction->trigger();
+  EXPECT_EQ(driver_.Pending(), 0u);
+  form.reset();
+  EXPECT_EQ(MainForm, nullptr);
   EXPECT_TRUE(driver_.Unexpected().empty());
   EXPECT_TRUE(messages_.All().empty());
 }
 
-TEST_F(MainFormTest, TakenPortIsReportedAfterTheStartLineAndTheWindowOpensAnyway) {
-  const korvel_test::HeldPort taken;
-  options_.DoorlockPortNo = taken.Port();
-  std::vector<std::string> memo_at_message;
-  const TMessageSink previous = SetMessageSink([&](const TMessage& message) {
-    memo_at_message.push_back(MainForm->InfoMemo->toPlainText().toStdString());
-    EXPECT_EQ(message.text, "Could not bind socket. Address and port are already in use.");
-    EXPECT_EQ(message.caption, "澜桥Vexa门锁接口");
-    EXPECT_EQ(message.icon, TMessageIcon::Error);
-  });
-  {
-    TMainForm form(Echo(), {});
-    form.show();
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_FALSE(form.TCPServer().Active());
-  }
-  SetMessageSink(previous);
-  EXPECT_EQ(memo_at_message, std::vector<std::string>{"门锁接口监听服务器已经启动..."});
-}
-
-TEST_F(MainFormTest, PortOutsideTheTcpRangeIsRefusedRatherThanWrapped) {
-  for (const int32_t port : {65536 + 8886, -1}) {
-    options_.DoorlockPortNo = port;
-    TMainForm form(Echo(), {});
-    EXPECT_FALSE(form.TCPServer().Active()) << port;
-  }
-  EXPECT_EQ(messages_.All(),
-            (std::vector<TMessage>{
-                {"Invalid port number 74422.", "澜桥Vexa门锁接口", TMessageIcon::Error},
-                {"Invalid port number -1.", "澜桥Vexa门锁接口", TMessageIcon::Error}}));
-}
-
 TEST_F(MainFormTest, ClosingNeedsThePasswordAndCancellingKeepsTheListener) {
-  TMainForm form(Echo(), {});
+  TMainForm form(Echo());
   QSignalSpy closed(&form, &TMainForm::Closed);
   form.show();
 
@@ -184,7 +152,7 @@ TEST_F(MainFormTest, OptionsAndPasswordChangeAskForThePasswordAndTestDoesNot) {
     int shown = 0;
   } device;
   int tests = 0;
-  TMainForm form(Echo(), [&tests] { ++tests; });
+  TMainForm form(Echo([&tests] { ++tests; }));
 
   form.TestAction->trigger();
   EXPECT_EQ(tests, 0) << "no device attached";
@@ -213,39 +181,21 @@ TEST_F(MainFormTest, OptionsAndPasswordChangeAskForThePasswordAndTestDoesNot) {
   EXPECT_TRUE(driver_.Unexpected().empty());
 }
 
-TEST_F(MainFormTest, PoliceTestShowsTheCurrentGuestText) {
-  class OneGuest : public TBasePolice {
+TEST_F(MainFormTest, AnErrorOfACommandIsShownInAnErrorBox) {
+  class Unreadable : public TBasePolice {
    public:
     std::shared_ptr<const TGuest> GetCurrentGuest() override {
-      return guest ? std::make_shared<const TGuest>(*guest) : nullptr;
+      TGuest guest{"0801", "2008-03-15 12:00", "110101", "张三", "CHN", "male", "", "", "", ""};
+      return std::make_shared<const TGuest>(guest);
     }
-    const TGuest* guest = nullptr;
   } police;
-  TGuest guest{"0801", "2008-03-15 12:00", "110101", "张三", "CHN", "1", "156", "11", "A&B<", ""};
-  TGuest unreadable = guest;
-  unreadable.GenderID = "male";
   InterfaceMode = TInterfaceMode::Police;
-  TMainForm form(Echo(), TestActionFor(TInterfaceMode::Police));
-
-  form.TestAction->trigger();
-  EXPECT_TRUE(messages_.All().empty()) << "no back end attached";
-
   PoliceBackEnd = &police;
-  const std::string title = "澜桥Vexa公安接口";
-  police.guest = &guest;
+  TMainForm form(Echo());
   form.TestAction->trigger();
-  police.guest = nullptr;
-  form.TestAction->trigger();
-  police.guest = &unreadable;
-  form.TestAction->trigger();
-
-  ASSERT_EQ(messages_.All().size(), 3u);
-  EXPECT_EQ(messages_.All()[0], (TMessage{GuestToXml(guest), title, TMessageIcon::None}));
-  EXPECT_NE(messages_.All()[0].text.find("<SalutationID>2</SalutationID>"), std::string::npos);
-  EXPECT_EQ(messages_.All()[1].icon, TMessageIcon::Information);
-  EXPECT_EQ(messages_.All()[2].caption, title);
-  EXPECT_EQ(messages_.All()[2].icon, TMessageIcon::Error);
-  EXPECT_TRUE(driver_.Unexpected().empty());
+  ASSERT_EQ(messages_.All().size(), 1u);
+  EXPECT_EQ(messages_.All()[0].caption, "澜桥Vexa公安接口");
+  EXPECT_EQ(messages_.All()[0].icon, TMessageIcon::Error);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "common/Text.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
-#include "host/app/ModeOperations.h"
+#include "host/app/QtWindows.h"
 #include "member/forms/MemberTestFormUnit.h"
 
 namespace {
@@ -65,7 +65,9 @@ TEST_F(MemberTestFormTest, ControlsHaveTheirNamesPlacesAndCaptions) {
     auto* widget = form_.findChild<QWidget*>(c.name);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->pos(), c.geometry.topLeft());
-    if (!c.geometry.isEmpty()) EXPECT_EQ(widget->size(), c.geometry.size());
+    if (!c.geometry.isEmpty()) {
+      EXPECT_EQ(widget->size(), c.geometry.size());
+    }
     QString text;
     if (auto* b = qobject_cast<QPushButton*>(widget)) text = b->text();
     if (auto* l = qobject_cast<QLabel*>(widget)) text = l->text();
@@ -180,7 +182,7 @@ TEST_F(MemberTestFormTest, BackEndErrorIsShownAsAnErrorBox) {
 }
 
 TEST(MemberTestAction, OpensTheDialogModallyAndFreesItWhenItCloses) {
-  const TMainForm::TTestAction test_action = TestActionFor(TInterfaceMode::Member);
+  const std::function<void()> test_action = QtTestDialog(TInterfaceMode::Member);
   ASSERT_TRUE(test_action);
   QPointer<TMemberTestForm> shown;
   bool opened = false;

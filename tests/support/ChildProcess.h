@@ -54,7 +54,19 @@ class ChildProcess {
     std::vector<std::string> arg_text{program};
     arg_text.insert(arg_text.end(), args.begin(), args.end());
     const std::vector<char*> argv = ExecArray(arg_text);
-    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data());
+    // The stop signals reach the program whatever this process inherited: a test runner
+    // may start tests with SIGINT ignored, and a program under Wine then never sees it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t stop_signals, none;
+    sigemptyset(&stop_signals);
+    for (int stop_signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop_signals, stop_signal);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &stop_signals);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const int failed = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), env.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);

@@ -27,8 +27,8 @@ inline sockaddr_in LoopbackAddress(uint16_t port) {
 inline korvel::UniqueFd ConnectLoopback(uint16_t port) {
   korvel::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const sockaddr_in address = LoopbackAddress(port);
-  if (fd.fd() < 0 || ::connect(fd.fd(), reinterpret_cast<const sockaddr*>(&address),
-                               sizeof address) != 0)
+  if (fd.fd() < 0 ||
+      ::connect(fd.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     throw std::runtime_error(std::string("connect failed: ") + std::strerror(errno));
   return fd;
 }

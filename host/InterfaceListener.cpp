@@ -1,30 +1,19 @@
-#include "host/forms/InterfaceListener.h"
+#include "host/InterfaceListener.h"
 
 #include <stdexcept>
 
-#include "host/SysOptionUnit.h"
 #include "host/ErrorBox.h"
+#include "host/SysOptionUnit.h"
 
 const char kListenerStopLine[] = "接口监听服务器已经停止。";
 
-int32_t ListenerPortNo(TInterfaceMode mode) {
-  switch (mode) {
-    case TInterfaceMode::Police:
-      return SysOption->PolicePortNo;
-    case TInterfaceMode::Member:
-      return SysOption->MemberPortNo;
-    case TInterfaceMode::Doorlock:
-      break;
-  }
-  return SysOption->DoorlockPortNo;
-}
-
-TInterfaceListener::TInterfaceListener(THandlerFactory make_handler, TShowLine show_line)
-    : make_handler_(std::move(make_handler)), show_line_(std::move(show_line)) {}
+TInterfaceListener::TInterfaceListener(const TModeOperations& mode, TInfoMemo* info_memo,
+                                       TShowLine show_line)
+    : mode_(mode), info_memo_(info_memo), show_line_(std::move(show_line)) {}
 
 void TInterfaceListener::StartServer() {
-  const int32_t port = ListenerPortNo(InterfaceMode);
-  show_line_(ListenerStartLine(InterfaceMode));
+  const int32_t port = SysOption->*mode_.port_no;
+  show_line_(mode_.start_line);
   try {
     // A value from Option.ini outside the TCP range must not wrap onto another port.
     if (port < 0 || port > 65535)
@@ -34,7 +23,9 @@ void TInterfaceListener::StartServer() {
     admission_ = std::make_unique<TClientAdmission>(SysOption->AllowedClients);
     TCPServer.Start(
         static_cast<uint16_t>(port),
-        [this](TConnection& connection) { TCPServerExecute(connection, make_handler_); },
+        [this](TConnection& connection) {
+          TCPServerExecute(connection, [this] { return mode_.make_handler(info_memo_); });
+        },
         [this](const auto& peer) { return admission_->Admit(peer); });
   } catch (const std::exception& error) {
     ShowErrorBox(error);
