@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a higher layer than its own, or when a file above
-# platform/ includes an operating system's header; names each file, line and include.
+# platform/ includes an operating system's header (the Win32 views, folders called win32,
+# may include <windows.h>, the windowing API they render with); names each file, line and
+# include.
 # The layers are the table in scripts/layers.txt. Usage: check-layers.sh [source root]
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -37,7 +39,8 @@ grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' $files |
       angled = substr(text, RSTART, 1) == "<"
       own = layer(file); own_name = layer_name
       if (angled) {
-        if (name ~ os && own_name != "platform") {
+        win32_view = own_name ~ /(^|\/)win32$/ && name == "windows.h"
+        if (name ~ os && own_name != "platform" && !win32_view) {
           printf "%s:%s: includes <%s>, an operating system header: only platform/ may\n", file, line, name
           failed = 1
         }
