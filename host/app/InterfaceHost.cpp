@@ -1,9 +1,10 @@
 #include "host/app/InterfaceHost.h"
 
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 
 #include "common/DateTime.h"
@@ -78,9 +79,20 @@ int RunHeadless(korvel::platform::StopRequests& stop_requests) {
   listener.StartServer();
   if (!listener.TCPServer.Active()) return 1;
   PrintLine("Listening on port " + std::to_string(listener.TCPServer.Port()));
-  std::promise<void> stop_requested;
-  stop_requests.OnStop([&stop_requested] { stop_requested.set_value(); });
-  stop_requested.get_future().wait();
+  // A condition variable rather than a future: ThreadSanitizer runs a signal's handler only
+  // while the thread that took the signal is in a wait it knows, and a future waits in a
+  // bare futex call, so the stop signal would never reach the watcher.
+  std::mutex mutex;
+  std::condition_variable stopped;
+  bool stop_requested = false;
+  stop_requests.OnStop([&] {
+    const std::lock_guard lock(mutex);
+    stop_requested = true;
+    stopped.notify_one();
+  });
+  std::unique_lock lock(mutex);
+  stopped.wait(lock, [&] { return stop_requested; });
+  lock.unlock();
   listener.StopServer();
   return 0;
 }
