@@ -3,22 +3,25 @@
 #include <cstdio>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 namespace {
 std::mutex sink_mutex;
 TMessageSink current_sink;
 
-thread_local int deferral_depth = 0;
-thread_local std::vector<TMessage> deferred_messages;
+// The messages kept by the thread's outermost deferral, which owns them. Thread-local
+// state here stays trivially destructible: the MinGW-w64 runtime destroys a
+// thread_local object only after the thread's storage for it has been freed.
+thread_local std::vector<TMessage>* kept_messages = nullptr;
 }  // namespace
 
-TMessageDeferral::TMessageDeferral() { ++deferral_depth; }
+TMessageDeferral::TMessageDeferral() {
+  if (kept_messages == nullptr) kept_messages = &kept_;
+}
 
 TMessageDeferral::~TMessageDeferral() {
-  if (--deferral_depth > 0) return;
-  const std::vector<TMessage> messages = std::exchange(deferred_messages, {});
-  for (const TMessage& message : messages) ShowMessageBox(message);
+  if (kept_messages != &kept_) return;
+  kept_messages = nullptr;
+  for (const TMessage& message : kept_) ShowMessageBox(message);
 }
 
 TMessageSink SetMessageSink(TMessageSink sink) {
@@ -28,8 +31,8 @@ TMessageSink SetMessageSink(TMessageSink sink) {
 }
 
 void ShowMessageBox(const TMessage& message) {
-  if (deferral_depth > 0) {
-    deferred_messages.push_back(message);
+  if (kept_messages != nullptr) {
+    kept_messages->push_back(message);
     return;
   }
   TMessageSink sink;

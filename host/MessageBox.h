@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 enum class TMessageIcon { None, Information, Error };
 
@@ -22,13 +23,17 @@ void ShowMessageBox(const TMessage& message);
 // While one lives on a thread, the ShowMessageBox calls of that thread are kept, and
 // shown in order when the outermost one ends. Whoever holds a lock that other threads
 // wait for keeps one beside the lock, ended after the lock is released, so no message
-// box is ever on screen while the lock is held. Lives on one thread; nests.
+// box is ever on screen while the lock is held. Lives on one thread; nests (inner ones
+// end first), and the outermost one keeps the messages.
 class TMessageDeferral {
  public:
   TMessageDeferral();
   ~TMessageDeferral();
   TMessageDeferral(const TMessageDeferral&) = delete;
   TMessageDeferral& operator=(const TMessageDeferral&) = delete;
+
+ private:
+  std::vector<TMessage> kept_;
 };
 
 // Installs the function that shows message boxes; returns the one it replaces.

@@ -3,7 +3,8 @@
 # is 32-bit (PE32, Intel 80386) and every one in win64/bin is PE32+ (x86-64); rfdll.dll
 # and hotel1.dll export the library functions under their plain names; every program
 # imports rfdll.dll and hotel1.dll by those names, and nothing imports a MinGW runtime
-# DLL (the C and C++ runtimes are linked in). Prints one line per file checked.
+# DLL (the C and C++ runtimes are linked in); nothing links the C++ runtime's thread-exit
+# destructors (see below). Prints one line per file checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,8 +25,16 @@ imports_of() {
   "$1" -p "$2" | sed -n 's/^[[:space:]]*DLL Name: //p'
 }
 
-check_edition() {  # folder, file kind pattern, objdump
-  local folder=$1 kind=$2 objdump=$3 file
+# Whether $2, read with nm $1, holds the C++ runtime's registry of thread_local
+# destructors. It is linked in only for a thread_local object with a destructor, and
+# under MinGW-w64 such a destructor runs after the thread's storage for the object has
+# been freed: a use after free at every exit of a thread that touched it.
+links_thread_local_destructors() {
+  "$1" "$2" 2>/dev/null | grep -qE ' _?__cxa_thread_atexit$'
+}
+
+check_edition() {  # folder, file kind pattern, objdump, nm
+  local folder=$1 kind=$2 objdump=$3 nm=$4 file
   [ -d "$folder" ] || {
     fail "$folder: missing (run scripts/build-windows.sh)"
     return
@@ -41,6 +50,9 @@ check_edition() {  # folder, file kind pattern, objdump
     imports=$(imports_of "$objdump" "$file")
     if grep -qiE '^(libgcc_s|libstdc\+\+|libwinpthread|mingwm)' <<<"$imports"; then
       fail "$file imports a MinGW runtime DLL: $(tr '\n' ' ' <<<"$imports")"
+    fi
+    if links_thread_local_destructors "$nm" "$file"; then
+      fail "$file has a thread_local object with a destructor"
     fi
     case $file in
       *.exe)
@@ -66,8 +78,10 @@ check_edition() {  # folder, file kind pattern, objdump
   done
 }
 
-check_edition build-windows/win32/bin 'PE32 executable .*Intel 80386' i686-w64-mingw32-objdump
-check_edition build-windows/win64/bin 'PE32\+ executable .*x86-64' x86_64-w64-mingw32-objdump
+check_edition build-windows/win32/bin 'PE32 executable .*Intel 80386' i686-w64-mingw32-objdump \
+  i686-w64-mingw32-nm
+check_edition build-windows/win64/bin 'PE32\+ executable .*x86-64' x86_64-w64-mingw32-objdump \
+  x86_64-w64-mingw32-nm
 
 [ $failures -eq 0 ] || {
   echo "$failures check(s) failed" >&2

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 start=$(date +%s)
 ./scripts/install-deps.sh >/dev/null
 
-probe=$PWD/build-windows/win64/bin/win32-form-probe.exe
+probe=$PWD/build-windows/win64/test-bin/win32-form-probe.exe
 wine=/usr/lib/wine/wine64
 caption=窗体探针
 [ -x "$probe" ] || { echo "test-win32-forms: $probe is missing; run scripts/build-windows.sh" >&2; exit 1; }
