@@ -211,7 +211,7 @@ std::string Serve(const std::string& stream, Mode mode) {
   if (!stream.empty()) (void)::send(pair[1], stream.data(), stream.size(), MSG_DONTWAIT);
   ::shutdown(pair[1], SHUT_WR);
   {
-    TConnection connection(korvel::platform::StreamSocket(pair[0]));
+    TConnection connection{korvel::platform::StreamSocket(pair[0])};
     TCPServerExecute(connection, HandlerFor(mode));
     connection.Close();
   }
