@@ -149,13 +149,16 @@ build_sqlite() {  # tree triplet prefix
   cp "$tree/sqlite3.h" "$tree/sqlite3ext.h" "$prefix/include/"
 }
 
+# Minimal: only the functions of libsodium's high-level interface, which is all the
+# program calls (password hashing, generic hashing, constant-time compare); the rest of
+# the library would double the Windows build's time.
 build_libsodium() {  # tree triplet prefix
   local tree=$1 triplet=$2 prefix=$3 objects=$3.build/libsodium
   # The Debian source is the upstream repository, without a generated configure.
   [ -x "$tree/configure" ] || (cd "$tree" && autoreconf -fi >&2)
   rm -rf "$objects" && mkdir -p "$objects"
   (cd "$objects" && "$tree/configure" --host="$triplet" --prefix="$prefix" --disable-shared \
-    --enable-static --disable-dependency-tracking CC="$triplet-gcc-posix" >/dev/null &&
+    --enable-static --enable-minimal --disable-dependency-tracking CC="$triplet-gcc-posix" >/dev/null &&
     make -j"$jobs" >/dev/null && make install >/dev/null)
 }
 

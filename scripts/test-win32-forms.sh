@@ -10,38 +10,13 @@ start=$(date +%s)
 ./scripts/install-deps.sh >/dev/null
 
 probe=$PWD/build-windows/win64/test-bin/win32-form-probe.exe
-wine=/usr/lib/wine/wine64
 caption=窗体探针
 [ -x "$probe" ] || { echo "test-win32-forms: $probe is missing; run scripts/build-windows.sh" >&2; exit 1; }
 
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  WINEPREFIX=$work/prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "test-win32-forms: $*" >&2
-  [ -f "$work/out" ] && sed 's/^/  probe: /' "$work/out" >&2
-  exit 1
-}
-
-# A display of our own: Xvfb picks a free number and writes it to the descriptor.
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 20 display <&3 || fail "Xvfb did not start"
-exec 3<&-
-export DISPLAY=:$display WINEPREFIX=$work/prefix WINEDEBUG=-all
-"$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
-# The Chinese captions need a font that holds them, inside the prefix as on a Windows PC.
-cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
+name=test-win32-forms
+# shellcheck source=lib/wine-desktop.sh
+. scripts/lib/wine-desktop.sh
+fail_files=("$work/out")
 
 # Waits until the file holds a line matching $1.
 await_line() {
@@ -56,36 +31,16 @@ await_line() {
 # size $3; sets X and Y, the screen place of the client area.
 open_probe() {
   rm -f "$work/out"
-  "$wine" "$probe" "Z:${work//\//\\}\\out" "$1" >"$work/probe.log" 2>&1 &
+  "$wine" "$probe" "$(windows_path "$work")\\out" "$1" >"$work/probe.log" 2>&1 &
   probe_pid=$!
-  local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$2\$" | head -1) ||
-    fail "no window is called $2"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  window_geometry "$(await_window "$2")"
   [ "$WIDTH"x"$HEIGHT" = "$3" ] || fail "the client area of $2 is ${WIDTH}x$HEIGHT, not $3"
 }
 
 # Clicks the centre of the place of control $1 that the probe's form reports, or of the
 # place $2 ("left top width height") of a form that reports none.
 click() {
-  local left top width height
-  read -r left top width height < <(echo "${2:-$(grep "^control $1 " "$work/out" | cut -d' ' -f3-)}")
-  xdotool mousemove $((X + left + width / 2)) $((Y + top + height / 2)) click 1
-}
-
-# Waits for a message box called "提示" and dismisses it with Enter, the pointer over it
-# (with no window manager, the keyboard goes to the window under the pointer).
-dismiss_message() {
-  local box
-  box=$(timeout 20 xdotool search --sync --onlyvisible --name '^提示$' | head -1) ||
-    fail "no message box is called 提示"
-  xdotool mousemove --window "$box" 5 5
-  xdotool key Return
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^提示$' >/dev/null || return 0
-    sleep 0.1
-  done
-  fail "the message box stays after Enter"
+  click_at "${2:-$(grep "^control $1 " "$work/out" | cut -d' ' -f3-)}"
 }
 
 # Waits for the probe to end and compares its presses, texts and result with stdin.
@@ -155,7 +110,7 @@ OUT
 open_probe message "$caption" 396x216
 await_line '^shown '
 click btnOK
-dismiss_message
+dismiss_message 提示
 await_line '^message dismissed'
 click btnCancel
 expect_end "the message box did not come and go" <<'OUT'
@@ -174,7 +129,7 @@ open_probe password 请输入管理员密码 306x140
 click edtPswd "128 36 153 20"
 xdotool type --delay 20 wrong
 xdotool key Return
-dismiss_message
+dismiss_message 提示
 sleep 0.5
 click edtPswd "128 36 153 20"
 xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace
