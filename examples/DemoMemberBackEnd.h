@@ -16,11 +16,17 @@ class TDemoMember : public TBaseMember {
   bool OpenPort() override { return true; }
   bool ClosePort() override { return true; }
   bool Beep() override { return true; }
-  // Fails, keeping nothing, for a null or empty card number.
+  // The longest text a card keeps, in bytes.
+  static constexpr size_t kMaxText = 255;
+  // Fails, keeping nothing, for a null or empty card number or a text longer than
+  // kMaxText.
   bool WriteCard(const char* CardNo, const char* ExtraA, const char* ExtraB, const char* ExtraC,
                  int32_t Channel) override;
   // The texts handed out live in a buffer of the calling thread, so they stay valid
-  // until that thread's next ReadCard, however many cards are written meanwhile.
+  // until that thread's next ReadCard, however many cards are written meanwhile. The
+  // buffer is plain characters: a thread_local object with a destructor (std::string)
+  // is unsafe on Windows, where the MinGW-w64 runtime destroys it only after freeing
+  // its storage.
   bool ReadCard(bool ReadFlag, const char*& CardNo, const char*& Password, const char*& ExpireDate,
                 const char*& GuestName, const char*& Score, int32_t Channel) override;
 

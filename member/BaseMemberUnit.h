@@ -56,7 +56,9 @@ class TBaseMember {
   // (or leaves any null). Those texts stay the back end's: they must remain valid and
   // unchanged until the same thread calls ReadCard again or the back end is freed,
   // whichever comes first; callers copy them before either, and never free them. One
-  // buffer per thread (thread_local) meets this rule without keeping every card.
+  // buffer per thread (thread_local) meets this rule without keeping every card; on
+  // Windows it must be plain characters, since the MinGW-w64 runtime destroys a
+  // thread_local object with a destructor only after freeing its storage.
   //
   // On success the reply to the PMS carries them into XML as they are, unescaped, so a
   // "<" or "&" reaches the PMS as such. Of CardNo only the ASCII digits and letters are
