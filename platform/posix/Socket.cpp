@@ -32,17 +32,6 @@ PeerAddress PeerOf(const sockaddr_storage& peer) {
 
 void ShutdownSocket(SocketHandle socket) { ::shutdown(Fd(socket), SHUT_RDWR); }
 
-StreamSocket::StreamSocket(StreamSocket&& other) noexcept
-    : socket_(std::exchange(other.socket_, kNoSocket)) {}
-
-StreamSocket& StreamSocket::operator=(StreamSocket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    socket_ = std::exchange(other.socket_, kNoSocket);
-  }
-  return *this;
-}
-
 std::ptrdiff_t StreamSocket::Receive(char* buffer, std::size_t capacity) {
   for (;;) {
     const ssize_t got = ::recv(Fd(socket_), buffer, capacity, 0);

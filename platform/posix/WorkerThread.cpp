@@ -2,9 +2,7 @@
 
 #include <pthread.h>
 
-#include <exception>
 #include <system_error>
-#include <utility>
 
 namespace korvel::platform {
 namespace {
@@ -43,20 +41,6 @@ void WorkerThread::Launch(std::size_t stack_bytes, std::unique_ptr<Body> body) {
   body.release();  // the thread owns it now
   thread_ = static_cast<std::uintptr_t>(thread);
   joinable_ = true;
-}
-
-WorkerThread::~WorkerThread() {
-  if (joinable_) std::terminate();
-}
-
-WorkerThread::WorkerThread(WorkerThread&& other) noexcept
-    : thread_(other.thread_), joinable_(std::exchange(other.joinable_, false)) {}
-
-WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
-  if (joinable_) std::terminate();
-  thread_ = other.thread_;
-  joinable_ = std::exchange(other.joinable_, false);
-  return *this;
 }
 
 void WorkerThread::join() {

@@ -34,17 +34,6 @@ int Chunk(std::size_t size) { return static_cast<int>(size > (1u << 30) ? (1u <<
 
 void ShutdownSocket(SocketHandle socket) { ::shutdown(Native(socket), SD_BOTH); }
 
-StreamSocket::StreamSocket(StreamSocket&& other) noexcept
-    : socket_(std::exchange(other.socket_, kNoSocket)) {}
-
-StreamSocket& StreamSocket::operator=(StreamSocket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    socket_ = std::exchange(other.socket_, kNoSocket);
-  }
-  return *this;
-}
-
 std::ptrdiff_t StreamSocket::Receive(char* buffer, std::size_t capacity) {
   const int got = ::recv(Native(socket_), buffer, Chunk(capacity), 0);
   return got == SOCKET_ERROR ? -1 : got;

@@ -4,9 +4,7 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <exception>
 #include <system_error>
-#include <utility>
 
 namespace korvel::platform {
 namespace {
@@ -27,20 +25,6 @@ void WorkerThread::Launch(std::size_t stack_bytes, std::unique_ptr<Body> body) {
   body.release();  // the thread owns it now
   thread_ = thread;
   joinable_ = true;
-}
-
-WorkerThread::~WorkerThread() {
-  if (joinable_) std::terminate();
-}
-
-WorkerThread::WorkerThread(WorkerThread&& other) noexcept
-    : thread_(other.thread_), joinable_(std::exchange(other.joinable_, false)) {}
-
-WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
-  if (joinable_) std::terminate();
-  thread_ = other.thread_;
-  joinable_ = std::exchange(other.joinable_, false);
-  return *this;
 }
 
 void WorkerThread::join() {

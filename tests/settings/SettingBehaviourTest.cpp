@@ -2,47 +2,19 @@
 // values select and what OK saves and says.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "DoorLockOptionsFixture.h"
 #include "PmsLoopback.h"
-#include "common/Text.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/SettingBehaviour.h"
 #include "host/MessageBox.h"
 
 namespace {
 
-using korvel_test::ReadBytes;
-
-class SettingBehaviourTest : public ::testing::Test {
- protected:
-  SettingBehaviourTest() {
-    previous_options_ = DoorLockOptions;
-    DoorLockOptions = &options_;
-    previous_sink_ = SetMessageSink([this](const TMessage& m) { messages_.push_back(m); });
-  }
-  ~SettingBehaviourTest() override {
-    SetMessageSink(previous_sink_);
-    DoorLockOptions = previous_options_;
-  }
-
-  // Option.ini holding `section` as the door-lock options, loaded.
-  void Store(const std::string& section) {
-    std::ofstream(path_) << korvel::Utf8ToGbk("[DoorLockOptions]\r\n" + section);
-    options_.Load();
-  }
-  std::string File() const { return korvel::GbkToUtf8(ReadBytes(path_)); }
-
-  korvel_test::TempDir dir_;
-  std::string path_ = dir_.Path() + "/Option.ini";
-  TDoorLockOptions options_{path_};
-  TDoorLockOptions* previous_options_;
-  TMessageSink previous_sink_;
-  std::vector<TMessage> messages_;
-};
+using SettingBehaviourTest = DoorLockOptionsFixture;
 
 TEST_F(SettingBehaviourTest, StoredValuesSelectTheirItemRegardlessOfCase) {
   struct Case {

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <vector>
 
+#include "DoorLockOptionsFixture.h"
 #include "PmsLoopback.h"
-#include "common/Text.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/MyDoorLockUnit.h"
 #include "doorlock/forms/SettingForm.h"
@@ -20,36 +20,9 @@
 
 namespace {
 
-using korvel_test::ReadBytes;
-
 const char kRestart[] = "参数已经发生了改变，请重新启动程序！";
 
-class SettingFormTest : public ::testing::Test {
- protected:
-  SettingFormTest() {
-    previous_options_ = DoorLockOptions;
-    DoorLockOptions = &options_;
-    previous_sink_ = SetMessageSink([this](const TMessage& m) { messages_.push_back(m); });
-  }
-  ~SettingFormTest() override {
-    SetMessageSink(previous_sink_);
-    DoorLockOptions = previous_options_;
-  }
-
-  // Option.ini holding `section` as the door-lock options, loaded.
-  void Store(const std::string& section) {
-    std::ofstream(path_) << korvel::Utf8ToGbk("[DoorLockOptions]\r\n" + section);
-    options_.Load();
-  }
-  std::string File() const { return korvel::GbkToUtf8(ReadBytes(path_)); }
-
-  korvel_test::TempDir dir_;
-  std::string path_ = dir_.Path() + "/Option.ini";
-  TDoorLockOptions options_{path_};
-  TDoorLockOptions* previous_options_;
-  TMessageSink previous_sink_;
-  std::vector<TMessage> messages_;
-};
+using SettingFormTest = DoorLockOptionsFixture;
 
 TEST_F(SettingFormTest, OpensWithTheStoredValuesSelectedRegardlessOfCase) {
   Store("CommPort=com3\r\nHotelFlag=12ab34\r\nFDoorLockType=ic\r\n");
