@@ -22,7 +22,9 @@ int HexValue(char c) {
 
 void SetDecimalByte(KeyCardBlock& block, size_t offset, std::string_view text) {
   CheckRange(offset, 1);
-  const std::string quoted = "'" + std::string(text) + "'";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) of "'" + std::string + "'".
+  std::string quoted(1, '\'');
+  quoted.append(text).push_back('\'');
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
