@@ -115,33 +115,39 @@ JOURNAL
 [ "$(tr -d ' \n' <"$work/card")" = "$block" ] || fail "the card holds $(cat "$work/card")"
 diff -u - <(sqlite3 "$dir/Client.mdb" "select RegisterId, RoomNo, CardType, CheckInTime,
   CheckOutTime, IsCopy, GuestName, CAST(CardNo AS INTEGER) > 0 from T_IssueCardRecord") <<'ROWS' ||
-|000123|1|2026-03-15 14:30:00|2026-03-17 12:00:00|0|Test|1
+|000123|1|2026-03-15 14:30:00.000|2026-03-17 12:00:00.000|0|Test|1
 ROWS
   fail "Client.mdb holds other card records"
 
-# The settings dialog opens with the stored values; Enter in the port box, moved one item
-# down, presses OK, which saves all three and, the port having changed, asks for a restart.
-open_dialog setting 科维尔门锁接口设置 272x168
-retype "104 96 137 20" " abcdef "
-xdotool key shift+Tab Down Return
-dismiss_message 提示
-expect_end closed
-diff -u - <(sed -n '/^\[DoorLockOptions\]/,/^\[/p' "$dir/Option.ini" | tr -d '\r') <<'INI' ||
-[DoorLockOptions]
-CommPort=COM2
-HotelFlag=abcdef
-FDoorLockType=RF
-[DoorlockOption]
-INI
-  fail "OK did not save the settings"
-
-# Esc is Cancel: nothing is saved.
+# The settings dialog, over options whose type and port are not the lists' first items
+# (COM3 is the encoder too). Esc is Cancel, and nothing is saved.
+ln -sfn "$(readlink -f "$work/pty")" "$WINEPREFIX/dosdevices/com3"
+sed -i 's/^CommPort=.*/CommPort=COM3/; s/^FDoorLockType=.*/FDoorLockType=IC/' "$dir/Option.ini"
 cp "$dir/Option.ini" "$work/Option.before"
 open_dialog setting 科维尔门锁接口设置 272x168
 retype "104 96 137 20" 654321
 xdotool key Escape
 expect_end closed
 cmp -s "$work/Option.before" "$dir/Option.ini" || fail "Cancel changed Option.ini"
+
+# It opens with the stored values. Enter in the port box, moved one item down, presses
+# OK, which saves all three (the hotel code trimmed) and, the port having changed, asks
+# for a restart.
+open_dialog setting 科维尔门锁接口设置 272x168
+click_at "104 96 137 20"
+xdotool key End
+xdotool type --delay 20 "78 "
+xdotool key shift+Tab Down Return
+dismiss_message 提示
+expect_end closed
+diff -u - <(sed -n '/^\[DoorLockOptions\]/,/^\[/p' "$dir/Option.ini" | tr -d '\r') <<'INI' ||
+[DoorLockOptions]
+CommPort=COM4
+HotelFlag=12345678
+FDoorLockType=IC
+[DoorlockOption]
+INI
+  fail "OK did not save the settings"
 
 # The member-card test dialog: each button one call of the back end, on the channel the
 # combo box shows; what a read hands back is what a write then sends.

@@ -76,8 +76,12 @@ class TRecordingMember : public TBaseMember {
   }
 
  private:
+  // A text in quotes; null for a null pointer.
   static std::string Shown(const char* text) {
-    return text ? "'" + std::string(text) + "'" : "null";
+    if (!text) return "null";
+    std::string shown = "'";
+    shown.append(text).append("'");
+    return shown;
   }
 
   bool Record(const std::string& line) {
