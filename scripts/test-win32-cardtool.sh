@@ -118,16 +118,17 @@ valid_to=$(date -d "20${valid_from:0:2}-${valid_from:2:2}-${valid_from:4:2} \
 default_block=0112345600010101"00"${valid_from}${valid_to}"00002359""00"
 expect_card "$default_block" "the default fields"
 
-# Typed through the masks: a letter, "-" and "x" are refused where they do not fit, the
-# caret passes the separators, and Backspace blanks a position without shifting the rest.
+# Typed through the masks: "-" and "x" are refused where they do not fit and the caret
+# passes the separators. Backspace just after a separator blanks the digit before it and
+# shifts nothing: "23:59" becomes "2_:59", whose typed "259" writes the bytes 25 00.
 type_into Edit1 'ab-cd'
 type_into EDIT7 '081231235945'
 type_into EDIT8 '0901020304'
 type_into Edit9 'x0815'
 click edit10
-xdotool key End BackSpace BackSpace
+xdotool key End Left Left BackSpace
 click butWr
-typed_block=01ABCD5600010101"00"0812312359"0901020304""0815""2300""00"
+typed_block=01ABCD5600010101"00"0812312359"0901020304""0815""2500""00"
 expect_journal 5 "the typed fields were not written" <<JOURNAL
 open
 write $default_block
