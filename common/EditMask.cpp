@@ -15,6 +15,15 @@ std::u16string Utf16(std::string_view utf8) {
   return text;
 }
 
+std::string Utf8(std::u16string_view text) {
+  std::string bytes;
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return korvel::Utf16LeToUtf8(bytes);
+}
+
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -99,6 +108,14 @@ std::u16string TEditMask::Shown(std::u16string_view text) const {
     shown += next < text.size() ? Cased(at, text[next++]) : blank_;
   }
   return shown;
+}
+
+std::string TEditMask::Typed(std::string_view shown) const {
+  const std::u16string text = Utf16(shown);
+  std::u16string typed;
+  for (size_t at = 0; at < positions_.size() && at < text.size(); ++at)
+    if (IsInput(at) && text[at] != blank_) typed += text[at];
+  return Utf8(typed);
 }
 
 std::u16string TEditMask::Normalized(std::u16string_view shown) const {

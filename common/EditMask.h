@@ -30,6 +30,10 @@ class TEditMask {
   // empty, and a character the position does not take is dropped.
   std::u16string Shown(std::u16string_view text) const;
 
+  // What was typed into `shown` (UTF-8, one character per position): the characters of
+  // the input positions, without the separators and the blanks of positions left empty.
+  std::string Typed(std::string_view shown) const;
+
   struct TEdited {
     std::u16string shown;
     size_t caret;
