@@ -63,6 +63,11 @@ open_tool() {
 
 click() { click_at "${place[$1]}"; }
 
+# A key card block from its fields in order: card type, hotel code, area, floor, room,
+# serial number, termination flag, valid from, valid to, daily period from and to,
+# extension floor.
+block() { printf %s "$@"; }
+
 # Waits until the journal has $1 lines, then compares it with stdin.
 expect_journal() {
   local lines=$1 what=$2
@@ -115,7 +120,7 @@ valid_from=${card:18:10}
   fail "the card is valid from $valid_from, not from an hour before the window opened"
 valid_to=$(date -d "20${valid_from:0:2}-${valid_from:2:2}-${valid_from:4:2} \
   ${valid_from:6:2}:${valid_from:8:2} 49 hours" +%y%m%d%H%M)
-default_block=0112345600010101"00"${valid_from}${valid_to}"00002359""00"
+default_block=$(block 01 123456 00 01 01 01 00 "$valid_from" "$valid_to" 0000 2359 00)
 expect_card "$default_block" "the default fields"
 
 # Typed through the masks: "-" and "x" are refused where they do not fit and the caret
@@ -128,7 +133,7 @@ type_into Edit9 'x0815'
 click edit10
 xdotool key End Left Left BackSpace
 click butWr
-typed_block=01ABCD5600010101"00"0812312359"0901020304""0815""2500""00"
+typed_block=$(block 01 ABCD56 00 01 01 01 00 0812312359 0901020304 0815 2500 00)
 expect_journal 5 "the typed fields were not written" <<JOURNAL
 open
 write $default_block
