@@ -1,8 +1,6 @@
 // What an operator typed into an edit with a mask: the characters of the input positions
 // alone, without the mask's separators and without the blanks of positions left empty.
-// Masks are written as the window's layout gives them: "characters;keep literals;blank",
-// where L l A a C c 0 9 # are input positions, "!", ">" and "<" take no position, "\"
-// makes the next character a separator, and the blank is "_" unless the mask names one.
+// Masks are written as the window's layout gives them (common/EditMask.h).
 #pragma once
 
 #include <string>

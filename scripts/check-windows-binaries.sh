@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the folders scripts/build-windows.sh made: every file in build-windows/win32/bin
-# is 32-bit (PE32, Intel 80386) and every one in win64/bin is PE32+ (x86-64); rfdll.dll
+# Checks the folders scripts/build-windows.sh made: each holds the programs and our two
+# encoder DLLs; every file in build-windows/win32/bin is 32-bit (PE32, Intel 80386) and
+# every one in win64/bin is PE32+ (x86-64); rfdll.dll
 # and hotel1.dll export the library functions under their plain names; every program
 # imports rfdll.dll and hotel1.dll by those names, and nothing imports a MinGW runtime
 # DLL (the C and C++ runtimes are linked in); nothing links the C++ runtime's thread-exit
@@ -39,6 +40,9 @@ check_edition() {  # folder, file kind pattern, objdump, nm
     fail "$folder: missing (run scripts/build-windows.sh)"
     return
   }
+  for file in KorvelDoorlock.exe cardbench.exe cardbench-plain.exe rfdll.dll hotel1.dll; do
+    [ -f "$folder/$file" ] || fail "$folder/$file: missing"
+  done
   for file in "$folder"/*; do
     local description
     description=$(file -b "$file")

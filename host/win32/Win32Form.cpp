@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/win32/Win32Font.h"
+#include "host/win32/Win32MaskedEdit.h"
 #include "host/win32/Win32Text.h"
 
 using korvel::ControlKind;
@@ -193,6 +194,8 @@ void TWin32Form::BuildControls(const FormLayout& layout) {
     if (!child)
       throw std::runtime_error("the control " + std::string(control->name) + " cannot be made");
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (control->kind == ControlKind::MaskEdit && !control->mask.empty())
+      AttachEditMask(child, control->mask);
     if (control->kind == ControlKind::PasswordEdit)
       ::SendMessageW(child, EM_SETPASSWORDCHAR, L'*', 0);
     if (is_combo) {

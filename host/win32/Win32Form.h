@@ -3,8 +3,8 @@
 // inside it), with the table's caption, client size and font. Tab visits the controls in
 // the table's Tab order (the children's z-order is that order). Enter presses the table's
 // default button and Esc its cancel button; where the table names none, the key presses
-// nothing. The close box closes the window with TModalResult::Cancel unless a close query
-// says no.
+// nothing. A masked edit keeps to its table's mask (host/win32/Win32MaskedEdit.h). The
+// close box closes the window with TModalResult::Cancel unless a close query says no.
 //
 // Window thread only: the thread that made the form runs its messages. Pictures and the
 // controls' behaviour are the caller's to add after the build.
@@ -40,8 +40,11 @@ class TWin32Form {
   // The control called `name`. Throws std::logic_error when there is none, so a table and
   // its view cannot drift apart unnoticed.
   HWND Control(std::string_view name) const;
-  std::string Text(std::string_view name) const;  // UTF-8; a combo box's edit or selection
-  // A label the table sizes to its caption (width and height 0) takes the new text's size.
+  // UTF-8; a combo box's edit or selection; a masked edit's text as shown, separators and
+  // blanks included.
+  std::string Text(std::string_view name) const;
+  // A label the table sizes to its caption (width and height 0) takes the new text's size;
+  // a masked edit shows the text through its mask (host/win32/Win32MaskedEdit.h).
   void SetText(std::string_view name, std::string_view utf8);
   bool Checked(std::string_view name) const;
   void SetChecked(std::string_view name, bool checked);

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# The card test tool's Windows edition under Wine, on an Xvfb display of its own, driven
+# from outside: xdotool finds each edition's window by its caption, checks its client
+# area, clicks at the table's places and types into the fields. The tool reaches a Linux
+# encoder-sim through COM1 (the simulator's pseudo-terminal linked into the prefix); the
+# simulator's card file and journal must show every open, beep, write and read, with the
+# blocks the fields make. Needs the x86-64 Windows build (scripts/build-windows.sh) and
+# the Linux encoder-sim ($BUILD_DIR, default build). Prints its time at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+./scripts/install-deps.sh >/dev/null
+
+bin=$PWD/build-windows/win64/bin
+sim=${BUILD_DIR:-build}/bin/encoder-sim
+for program in "$bin/cardbench.exe" "$bin/cardbench-plain.exe" "$sim"; do
+  [ -x "$program" ] || {
+    echo "test-win32-cardtool: $program is missing; build it first" >&2
+    exit 1
+  }
+done
+
+name=test-win32-cardtool
+# shellcheck source=lib/wine-desktop.sh
+. scripts/lib/wine-desktop.sh
+fail_files=("$work/journal" "$work/card" "$work/tool.log")
+
+# The places of the controls clicked, "left top width height", from the tool's table.
+declare -A place=(
+  [Edit1]="88 55 97 21" [Edit2]="256 56 97 21" [EDIT7]="96 144 113 21" [EDIT8]="240 144 113 21"
+  [Edit9]="96 192 57 21" [edit10]="184 192 57 21"
+  [butOpen]="536 96 75 25" [butBeep]="536 144 75 25" [butWr]="536 184 75 25"
+  [butRD]="536 224 75 25" [butClose]="536 264 75 25"
+)
+
+sim_pid=""
+stop_sim() {
+  [ -n "$sim_pid" ] || return 0
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+}
+cleanup_hooks+=(stop_sim)
+
+echo 000000000000000000000000000000000000000000000000 >"$work/card"
+: >"$work/journal"
+"$sim" --link "$work/pty" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
+sim_pid=$!
+for _ in $(seq 100); do
+  grep -q '^ready ' "$work/sim.out" && break
+  sleep 0.1
+done
+grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
+ln -sfn "$(readlink -f "$work/pty")" "$WINEPREFIX/dosdevices/com1"
+
+# Starts edition $1 and waits for its window, captioned $2, with the tool's client area;
+# sets X and Y, the screen place of the client area.
+open_tool() {
+  "$wine" "$bin/$1" >"$work/tool.log" 2>&1 &
+  tool_pid=$!
+  window_geometry "$(await_window "$2")"
+  [ "$WIDTH"x"$HEIGHT" = 696x346 ] || fail "the client area of $2 is ${WIDTH}x$HEIGHT"
+}
+
+click() { click_at "${place[$1]}"; }
+
+# A key card block from its fields in order: card type, hotel code, area, floor, room,
+# serial number, termination flag, valid from, valid to, daily period from and to,
+# extension floor.
+block() { printf %s "$@"; }
+
+# Waits until the journal has $1 lines, then compares it with stdin.
+expect_journal() {
+  local lines=$1 what=$2
+  for _ in $(seq 100); do
+    [ "$(wc -l <"$work/journal")" -ge "$lines" ] && break
+    sleep 0.1
+  done
+  diff -u - "$work/journal" || fail "$what"
+}
+
+# Compares the simulated card with the block $1; $2 says which fields made it.
+expect_card() {
+  [ "$(tr -d ' \n' <"$work/card")" = "$1" ] || fail "the card does not hold $1 ($2)"
+}
+
+# Clicks into the masked edit $1, puts the caret at its start and types $2, one key at a
+# time; the edit takes only what its mask allows.
+type_into() {
+  click "$1"
+  xdotool key Home
+  xdotool type --delay 30 "$2"
+}
+
+# Waits for the tool started last to end; $1 names it.
+await_exit() {
+  for _ in $(seq 100); do
+    kill -0 "$tool_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$tool_pid" 2>/dev/null && fail "$1 did not close with EXIT"
+  wait "$tool_pid" || fail "$1 exited with $?"
+}
+
+# The full edition: the window opens with the validity from an hour ago to two days on.
+earliest=$(date -d '-1 hour' +%y%m%d%H%M)
+open_tool cardbench.exe 科维尔07测试工具
+latest=$(date -d '-1 hour' +%y%m%d%H%M)
+
+# Port digit "0": com01, that is COM1.
+click butOpen
+expect_journal 1 "the tool did not open COM1" <<<open
+click butWr
+for _ in $(seq 100); do
+  grep -q '^beep' "$work/journal" && break
+  sleep 0.1
+done
+card=$(tr -d ' \n' <"$work/card")
+valid_from=${card:18:10}
+[ "$valid_from" = "$earliest" ] || [ "$valid_from" = "$latest" ] ||
+  fail "the card is valid from $valid_from, not from an hour before the window opened"
+valid_to=$(date -d "20${valid_from:0:2}-${valid_from:2:2}-${valid_from:4:2} \
+  ${valid_from:6:2}:${valid_from:8:2} 49 hours" +%y%m%d%H%M)
+default_block=$(block 01 123456 00 01 01 01 00 "$valid_from" "$valid_to" 0000 2359 00)
+expect_card "$default_block" "the default fields"
+
+# Typed through the masks: "-" and "x" are refused where they do not fit and the caret
+# passes the separators. Backspace just after a separator blanks the digit before it and
+# shifts nothing: "23:59" becomes "2_:59", whose typed "259" writes the bytes 25 00.
+type_into Edit1 'ab-cd'
+type_into EDIT7 '081231235945'
+type_into EDIT8 '0901020304'
+type_into Edit9 'x0815'
+click edit10
+xdotool key End Left Left BackSpace
+click butWr
+typed_block=$(block 01 ABCD56 00 01 01 01 00 0812312359 0901020304 0815 2500 00)
+expect_journal 5 "the typed fields were not written" <<JOURNAL
+open
+write $default_block
+beep 10
+write $typed_block
+beep 10
+JOURNAL
+expect_card "$typed_block" "the typed fields"
+
+# A read fills every field: what was typed over after the write is gone, and writing
+# again writes the card as read. Beep beeps once.
+type_into Edit9 '1111'
+click butRD
+expect_journal 7 "the card was not read" <<JOURNAL
+open
+write $default_block
+beep 10
+write $typed_block
+beep 10
+read
+beep 10
+JOURNAL
+click butWr
+click butBeep
+expect_journal 10 "the fields read were not written back" <<JOURNAL
+open
+write $default_block
+beep 10
+write $typed_block
+beep 10
+read
+beep 10
+write $typed_block
+beep 10
+beep 10
+JOURNAL
+
+# A byte field that is no number: an error box captioned with the program's name, and
+# no write.
+click Edit2
+xdotool key End
+xdotool type x
+click butWr
+dismiss_message cardbench
+click butClose
+await_exit cardbench.exe
+[ "$(wc -l <"$work/journal")" -eq 10 ] || fail "a write went ahead with a byte field of 00x"
+
+# The plain edition opens com1 with no port selector to pick from.
+: >"$work/journal"
+open_tool cardbench-plain.exe Form1
+click butOpen
+expect_journal 1 "the plain edition did not open COM1" <<<open
+click butBeep
+expect_journal 2 "the plain edition did not beep" <<'JOURNAL'
+open
+beep 10
+JOURNAL
+click butClose
+await_exit cardbench-plain.exe
+
+echo "test-win32-cardtool: passed in $(($(date +%s) - start)) s"
