@@ -6,9 +6,9 @@
 //   doorlock-test: the door-lock test dialog, with the RF driver on the port Option.ini names
 //   member-test:   the member-card test dialog over a back end that writes each call it
 //                  gets to DIR/calls.txt
-// Once the dialog is on screen, DIR/font.txt gets its font's face and whether that face
-// draws the Chinese of its captions itself ("chinese" or "no-chinese").
 // DIR holds Option.ini, Client.mdb and the daily log, as for KorvelDoorlock.exe --dir.
+// Once the dialog is on screen, DIR/font.txt gets its font's face and whether it draws
+// Chinese, itself or through the faces linked to it ("chinese" or "no-chinese").
 #include <windows.h>
 
 #include <cstdio>
@@ -125,7 +125,8 @@ std::vector<COLORREF> Drawn(HFONT font, const wchar_t* text) {
 // than U+0378, a code point no character has, which a font draws as its box.
 bool DrawsChinese(HFONT font) { return Drawn(font, L"\u95e8") != Drawn(font, L"\u0378"); }
 
-// Writes the font of the shown dialog (a visible form window of this thread) to font_file.
+// Writes the font of the dialog to font_file once it is on screen (the test runs no other
+// form).
 void CALLBACK WriteDialogFont(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND dialog = ::FindWindowW(L"KorvelForm", nullptr);
   if (!dialog || !::IsWindowVisible(dialog)) return;
