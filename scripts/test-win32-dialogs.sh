@@ -59,6 +59,10 @@ open_dialog() {
   probe_pid=$!
   window_geometry "$(await_window "$2")"
   [ "$WIDTH"x"$HEIGHT" = "$3" ] || fail "the client area of $2 is ${WIDTH}x$HEIGHT, not $3"
+  # Its font draws the Chinese captions: no boxes in their place.
+  await_line "$dir/font.txt" '.'
+  grep -q " chinese$" "$dir/font.txt" || fail "$1: the font $(cat "$dir/font.txt")"
+  rm "$dir/font.txt"
 }
 
 # Replaces the text of the edit at the place $1 ("left top width height") by $2.
@@ -91,10 +95,14 @@ INI
 "$wine" "$bin/KorvelDoorlock.exe" --init-db --dir "$(windows_path "$dir")" >/dev/null 2>&1 ||
   fail "KorvelDoorlock.exe --init-db failed"
 
-# The door-lock test dialog writes a guest card for the typed room and stay, exactly as
-# typed, reads it back, and records the issue in Client.mdb.
+# The door-lock test dialog: a check-in that is no date-time ends the click in an error
+# box, before anything is written; then it writes a guest card for the typed room and
+# stay, exactly as typed, reads it back, and records the one issue in Client.mdb.
 open_dialog doorlock-test 测试 599x394
 await_line "$work/journal" '^beep'
+retype "160 200 121 21" "not a time"
+click_at "424 248 75 25"
+dismiss_message 澜桥Vexa门锁接口
 retype "424 152 71 21" 23
 retype "160 200 121 21" "2026-03-15 14:30:00"
 retype "336 200 121 21" "2026-03-17 12:00:00"
