@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Runs KorvelDoorlock.exe windowed under Wine on an Xvfb display of its own, in a folder
+# made with --init-db, with an Option.ini that takes any free port and encoder-sim on the
+# pseudo-terminal that COM1 names: the main window opens with its caption; pmsclient's
+# card request is answered through the window's listener and the card reaches the
+# simulator; Options from the tool bar asks the password and refuses a wrong one with the
+# system's message; Alt+F4 with the prompt cancelled leaves the window open; Exit from the
+# menu (Alt+F, X) with the right password ends the program with exit code 0.
+# Needs the x86-64 Windows build (scripts/build-windows.sh) and the Linux build
+# ($BUILD_DIR, default build) for encoder-sim and pmsclient. Prints its time at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+./scripts/install-deps.sh >/dev/null
+
+program=$PWD/build-windows/win64/bin/KorvelDoorlock.exe
+sim=${BUILD_DIR:-build}/bin/encoder-sim
+pms=${BUILD_DIR:-build}/bin/pmsclient
+title=澜桥Vexa门锁接口
+menu_bar=19  # Wine's menu bar height
+prompt=请输入管理员密码
+for file in "$program" "$sim" "$pms"; do
+  [ -x "$file" ] || { echo "test-win32-host: $file is missing" >&2; exit 1; }
+done
+
+name=test-win32-host
+# shellcheck source=lib/wine-desktop.sh
+. scripts/lib/wine-desktop.sh
+fail_files=("$work/host.log" "$work/sim.out")
+
+sim_pid=""
+host_pid=""
+stop_children() {
+  local pid
+  for pid in $host_pid $sim_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+cleanup_hooks+=(stop_children)
+
+# The encoder on COM1, with a blank card on it.
+printf '%048d\n' 0 >"$work/card"
+"$sim" --link "$work/pty" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
+sim_pid=$!
+for _ in $(seq 100); do
+  grep -q '^ready ' "$work/sim.out" && break
+  sleep 0.1
+done
+grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
+ln -sfn "$(readlink -f "$work/pty")" "$WINEPREFIX/dosdevices/com1"
+
+hotel=$work/hotel
+mkdir "$hotel"
+printf '[SysOption]\r\nDoorlockPortNo=0\r\n[DoorLockOptions]\r\nCommPort=COM1\r\nHotelFlag=12ab34\r\n' \
+  >"$hotel/Option.ini"
+"$wine" "$program" --dir "$(windows_path "$hotel")" --init-db >"$work/host.log" 2>&1 ||
+  fail "--init-db failed"
+
+"$wine" "$program" --dir "$(windows_path "$hotel")" >"$work/host.log" 2>&1 &
+host_pid=$!
+main=$(await_window "$title")
+
+# The port the listener took. Wine's sockets are held by the prefix's wineserver: the
+# one whose environment names our prefix.
+listening_port() {
+  local pid
+  for pid in $(pgrep -x wineserver64 || true); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" ||
+      continue
+    ss -ltnpH | awk -v pid="pid=$pid," 'index($0, pid) {sub(/.*:/, "", $4); print $4}'
+  done
+}
+port=""
+for _ in $(seq 100); do
+  port=$(listening_port)
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || fail "the main window's listener takes no port"
+
+# A PMS request while the window is open: the card is issued through COM1.
+reply=$("$pms" --port "$port" issue --building 00 --floor 01 --room 01 \
+  --checkin '2008-03-15 14:30:00' --checkout '2008-03-17 12:00:00') ||
+  fail "pmsclient failed: $reply"
+[ "$reply" = "$(printf '<DoorResponse><RequestID></RequestID><ResultCode>200</ResultCode><ResultMessage>发卡成功</ResultMessage><CardNo>110803151430</CardNo></DoorResponse>')" ] ||
+  fail "the request was answered with: $reply"
+card=$(tr -d '\n' <"$work/card")
+[ "$card" = 0112AB340001010100080315143008031712000000235900 ] || fail "the card holds $card"
+
+# Options on the tool bar (its first button, below the menu bar that Wine puts into the
+# window's X window) asks the password; a wrong one is refused
+# with the system's message and the prompt stays; Esc cancels it.
+window_geometry "$main"
+click_at "0 $menu_bar 23 22"
+box=$(await_window "$prompt")
+xdotool mousemove --window "$box" 5 5
+xdotool type --delay 20 wrong
+xdotool key Return
+dismiss_message 提示
+xdotool search --onlyvisible --name "^$prompt\$" >/dev/null || fail "a wrong password closed the prompt"
+xdotool mousemove --window "$box" 5 5
+xdotool key Escape
+
+# Alt+F4 asks the password too; cancelled, the window and the program stay.
+xdotool mousemove --window "$main" 100 100
+xdotool key alt+F4
+box=$(await_window "$prompt")
+xdotool mousemove --window "$box" 5 5
+xdotool key Escape
+sleep 0.5
+kill -0 "$host_pid" 2>/dev/null || fail "the program ended when the password prompt was cancelled"
+xdotool search --onlyvisible --name "^$title\$" >/dev/null || fail "the main window closed"
+
+# Exit from the menu with its letters; the right password ends the program with 0.
+xdotool mousemove --window "$main" 100 100
+xdotool key alt+f x
+box=$(await_window "$prompt")
+xdotool mousemove --window "$box" 5 5
+xdotool type --delay 20 tervad
+xdotool key Return
+for _ in $(seq 100); do
+  kill -0 "$host_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$host_pid" 2>/dev/null && fail "the right password did not end the program"
+status=0
+wait "$host_pid" || status=$?
+host_pid=""
+[ $status -eq 0 ] || fail "the program ended with exit code $status"
+
+echo "test-win32-host: passed in $(($(date +%s) - start)) s"
