@@ -4,8 +4,10 @@
 # pseudo-terminal that COM1 names: the main window opens with its caption; pmsclient's
 # card request is answered through the window's listener and the card reaches the
 # simulator; Options from the tool bar asks the password and refuses a wrong one with the
-# system's message; Alt+F4 with the prompt cancelled leaves the window open; Exit from the
-# menu (Alt+F, X) with the right password ends the program with exit code 0.
+# system's message, and the right one opens the door-lock settings; Test from the menu
+# # opens the door-lock test dialog, which issues a card; Alt+F4 with the prompt cancelled
+# leaves the window open; Exit from the menu (Alt+F, X) with the right password ends the
+# program with exit code 0.
 # Needs the x86-64 Windows build (scripts/build-windows.sh) and the Linux build
 # ($BUILD_DIR, default build) for encoder-sim and pmsclient. Prints its time at the end.
 set -euo pipefail
@@ -26,7 +28,7 @@ done
 name=test-win32-host
 # shellcheck source=lib/wine-desktop.sh
 . scripts/lib/wine-desktop.sh
-fail_files=("$work/host.log" "$work/sim.out")
+fail_files=("$work/host.log" "$work/sim.out" "$work/journal")
 
 sim_pid=""
 host_pid=""
@@ -38,6 +40,24 @@ stop_children() {
   done
 }
 cleanup_hooks+=(stop_children)
+
+# Whether a window captioned $1 is shown. A search can fail while Wine destroys another
+# window, so a miss is looked at again for a second.
+window_shown() {
+  for _ in $(seq 10); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until no window captioned $1 is shown.
+await_gone() {
+  for _ in $(seq 100); do
+    window_shown "$1" || return 0
+  done
+  fail "the window $1 stays"
+}
 
 # The encoder on COM1, with a blank card on it.
 printf '%048d\n' 0 >"$work/card"
@@ -89,8 +109,8 @@ card=$(tr -d '\n' <"$work/card")
 [ "$card" = 0112AB340001010100080315143008031712000000235900 ] || fail "the card holds $card"
 
 # Options on the tool bar (its first button, below the menu bar that Wine puts into the
-# window's X window) asks the password; a wrong one is refused
-# with the system's message and the prompt stays; Esc cancels it.
+# window's X window) asks the password; a wrong one is refused with the system's message
+# and the prompt stays; Esc cancels it.
 window_geometry "$main"
 click_at "0 $menu_bar 23 22"
 box=$(await_window "$prompt")
@@ -98,9 +118,45 @@ xdotool mousemove --window "$box" 5 5
 xdotool type --delay 20 wrong
 xdotool key Return
 dismiss_message 提示
-xdotool search --onlyvisible --name "^$prompt\$" >/dev/null || fail "a wrong password closed the prompt"
+window_shown "$prompt" || fail "a wrong password closed the prompt"
 xdotool mousemove --window "$box" 5 5
 xdotool key Escape
+await_gone "$prompt"
+
+# With the right password, Options opens the door-lock settings; Esc closes them.
+click_at "0 $menu_bar 23 22"
+box=$(await_window "$prompt")
+xdotool mousemove --window "$box" 5 5
+xdotool type --delay 20 tervad
+xdotool key Return
+box=$(await_window 科维尔门锁接口设置)
+xdotool mousemove --window "$box" 5 5
+xdotool key Escape
+await_gone 科维尔门锁接口设置
+
+# Test from the menu (Alt+T, T), no password asked, opens the door-lock test dialog, which
+# issues a card through the same encoder.
+xdotool mousemove --window "$main" 100 100
+xdotool key alt+t t
+window_geometry "$(await_window 测试)"
+retype() {
+  click_at "$1"
+  xdotool key End shift+Home
+  xdotool type --delay 20 "$2"
+}
+retype "424 152 71 21" 23
+retype "160 200 121 21" "2026-03-15 14:30:00"
+retype "336 200 121 21" "2026-03-17 12:00:00"
+click_at "424 248 75 25"
+block=0112AB340001170100260315143026031712000000235900
+# The dialog is busy until the write's closing beep.
+for _ in $(seq 300); do
+  [ "$(tail -2 "$work/journal" | tr '\n' ' ')" = "write $block beep 10 " ] && break
+  sleep 0.1
+done
+grep -qx "write $block" "$work/journal" || fail "the test dialog issued no card"
+xdotool key alt+F4
+await_gone 测试
 
 # Alt+F4 asks the password too; cancelled, the window and the program stay.
 xdotool mousemove --window "$main" 100 100
@@ -108,9 +164,9 @@ xdotool key alt+F4
 box=$(await_window "$prompt")
 xdotool mousemove --window "$box" 5 5
 xdotool key Escape
-sleep 0.5
+await_gone "$prompt"
 kill -0 "$host_pid" 2>/dev/null || fail "the program ended when the password prompt was cancelled"
-xdotool search --onlyvisible --name "^$title\$" >/dev/null || fail "the main window closed"
+window_shown "$title" || fail "the main window closed"
 
 # Exit from the menu with its letters; the right password ends the program with 0.
 xdotool mousemove --window "$main" 100 100
