@@ -138,7 +138,8 @@ await_gone 科维尔门锁接口设置
 # issues a card through the same encoder.
 xdotool mousemove --window "$main" 100 100
 xdotool key alt+t t
-window_geometry "$(await_window 测试)"
+dialog=$(await_window 测试)
+window_geometry "$dialog"
 retype() {
   click_at "$1"
   xdotool key End shift+Home
@@ -155,6 +156,12 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 grep -qx "write $block" "$work/journal" || fail "the test dialog issued no card"
+# The dialog is modal: the main window's tool bar takes no command meanwhile.
+window_geometry "$main"
+click_at "0 $menu_bar 23 22"
+window_shown "$prompt" && fail "the main window took a command while the test dialog was open"
+window_geometry "$dialog"
+click_at "10 10 1 1"
 xdotool key alt+F4
 await_gone 测试
 

@@ -62,6 +62,7 @@ class TWin32MainWindow : private TMainWindowView {
   void CreateChildren();
   void LayOut(int width, int height);
   void CenterOnScreen();
+  void RunModally(TMainCommand command);
 
   void AppendInfoLine(const std::string& line) override;
   void SetTitle(const std::string& title) override;
@@ -229,6 +230,16 @@ void TWin32MainWindow::Run() {
   main_window_->FormDestroy();
 }
 
+// A command's dialogs are modal over the program, as the main window itself is: the window
+// takes no second command, nor a close, until the command has returned; then it is active
+// again.
+void TWin32MainWindow::RunModally(TMainCommand command) {
+  ::EnableWindow(window_, FALSE);
+  Guarded([this, command] { main_window_->Execute(command); })();
+  ::EnableWindow(window_, TRUE);
+  ::SetForegroundWindow(window_);
+}
+
 LRESULT CALLBACK TWin32MainWindow::WindowProc(HWND window, UINT message, WPARAM wparam,
                                               LPARAM lparam) {
   if (message == WM_NCCREATE) {
@@ -253,8 +264,7 @@ LRESULT TWin32MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       // From the menu (no control) or a tool bar button; the memo's notices are not commands.
       if (id > kFirstCommandId && id <= CommandId(TMainCommand::Test) &&
           (lparam == 0 || reinterpret_cast<HWND>(lparam) == tool_bar_)) {
-        const auto command = static_cast<TMainCommand>(id - kFirstCommandId);
-        Guarded([this, command] { main_window_->Execute(command); })();
+        RunModally(static_cast<TMainCommand>(id - kFirstCommandId));
         return 0;
       }
       break;
