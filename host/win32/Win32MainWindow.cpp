@@ -121,9 +121,7 @@ TWin32MainWindow::~TWin32MainWindow() { Release(); }
 
 void TWin32MainWindow::Release() {
   main_window_.reset();
-  HMENU menu = ::GetMenu(window_);
-  ::DestroyWindow(window_);
-  if (menu) ::DestroyMenu(menu);
+  ::DestroyWindow(window_);  // and with it the menu bar
   if (images_) ::ImageList_Destroy(images_);
   if (memo_font_) ::DeleteObject(memo_font_);
   if (big_icon_) ::DestroyIcon(big_icon_);
