@@ -59,6 +59,10 @@ open_dialog() {
   probe_pid=$!
   window_geometry "$(await_window "$2")"
   [ "$WIDTH"x"$HEIGHT" = "$3" ] || fail "the client area of $2 is ${WIDTH}x$HEIGHT, not $3"
+  # Its font draws the Chinese captions: no boxes in their place.
+  await_line "$dir/font.txt" '.'
+  grep -q " chinese$" "$dir/font.txt" || fail "$1: the font $(cat "$dir/font.txt")"
+  rm "$dir/font.txt"
 }
 
 # Replaces the text of the edit at the place $1 ("left top width height") by $2.
@@ -91,10 +95,14 @@ INI
 "$wine" "$bin/KorvelDoorlock.exe" --init-db --dir "$(windows_path "$dir")" >/dev/null 2>&1 ||
   fail "KorvelDoorlock.exe --init-db failed"
 
-# The door-lock test dialog writes a guest card for the typed room and stay, exactly as
-# typed, reads it back, and records the issue in Client.mdb.
+# The door-lock test dialog: a check-in that is no date-time ends the click in an error
+# box, before anything is written; then it writes a guest card for the typed room and
+# stay, exactly as typed, reads it back, and records the one issue in Client.mdb.
 open_dialog doorlock-test 测试 599x394
 await_line "$work/journal" '^beep'
+retype "160 200 121 21" "not a time"
+click_at "424 248 75 25"
+dismiss_message 澜桥Vexa门锁接口
 retype "424 152 71 21" 23
 retype "160 200 121 21" "2026-03-15 14:30:00"
 retype "336 200 121 21" "2026-03-17 12:00:00"
@@ -115,33 +123,39 @@ JOURNAL
 [ "$(tr -d ' \n' <"$work/card")" = "$block" ] || fail "the card holds $(cat "$work/card")"
 diff -u - <(sqlite3 "$dir/Client.mdb" "select RegisterId, RoomNo, CardType, CheckInTime,
   CheckOutTime, IsCopy, GuestName, CAST(CardNo AS INTEGER) > 0 from T_IssueCardRecord") <<'ROWS' ||
-|000123|1|2026-03-15 14:30:00|2026-03-17 12:00:00|0|Test|1
+|000123|1|2026-03-15 14:30:00.000|2026-03-17 12:00:00.000|0|Test|1
 ROWS
   fail "Client.mdb holds other card records"
 
-# The settings dialog opens with the stored values; Enter in the port box, moved one item
-# down, presses OK, which saves all three and, the port having changed, asks for a restart.
-open_dialog setting 科维尔门锁接口设置 272x168
-retype "104 96 137 20" " abcdef "
-xdotool key shift+Tab Down Return
-dismiss_message 提示
-expect_end closed
-diff -u - <(sed -n '/^\[DoorLockOptions\]/,/^\[/p' "$dir/Option.ini" | tr -d '\r') <<'INI' ||
-[DoorLockOptions]
-CommPort=COM2
-HotelFlag=abcdef
-FDoorLockType=RF
-[DoorlockOption]
-INI
-  fail "OK did not save the settings"
-
-# Esc is Cancel: nothing is saved.
+# The settings dialog, over options whose type and port are not the lists' first items
+# (COM3 is the encoder too). Esc is Cancel, and nothing is saved.
+ln -sfn "$(readlink -f "$work/pty")" "$WINEPREFIX/dosdevices/com3"
+sed -i 's/^CommPort=.*/CommPort=COM3/; s/^FDoorLockType=.*/FDoorLockType=IC/' "$dir/Option.ini"
 cp "$dir/Option.ini" "$work/Option.before"
 open_dialog setting 科维尔门锁接口设置 272x168
 retype "104 96 137 20" 654321
 xdotool key Escape
 expect_end closed
 cmp -s "$work/Option.before" "$dir/Option.ini" || fail "Cancel changed Option.ini"
+
+# It opens with the stored values. Enter in the port box, moved one item down, presses
+# OK, which saves all three (the hotel code trimmed) and, the port having changed, asks
+# for a restart.
+open_dialog setting 科维尔门锁接口设置 272x168
+click_at "104 96 137 20"
+xdotool key End
+xdotool type --delay 20 "78 "
+xdotool key shift+Tab Down Return
+dismiss_message 提示
+expect_end closed
+diff -u - <(sed -n '/^\[DoorLockOptions\]/,/^\[/p' "$dir/Option.ini" | tr -d '\r') <<'INI' ||
+[DoorLockOptions]
+CommPort=COM4
+HotelFlag=12345678
+FDoorLockType=IC
+[DoorlockOption]
+INI
+  fail "OK did not save the settings"
 
 # The member-card test dialog: each button one call of the back end, on the channel the
 # combo box shows; what a read hands back is what a write then sends.

@@ -45,18 +45,21 @@ HFONT CreateFormFont(std::string_view face, int pixel_height) {
     font.lfHeight = -pixel_height;
     font.lfWidth = 0;
   }
+  bool chosen = false;
   if (!face.empty()) {
     LOGFONTW request{};
     request.lfCharSet = DEFAULT_CHARSET;
-    bool chosen = SetFace(request, WideText(face)) && !FirstFace(request).empty() &&
-                  SetFace(font, WideText(face));
-    if (!chosen) {
-      LOGFONTW chinese{};
-      chinese.lfCharSet = GB2312_CHARSET;
-      chosen = SetFace(font, FirstFace(chinese));
-    }
-    if (chosen) font.lfCharSet = DEFAULT_CHARSET;
+    chosen = SetFace(request, WideText(face)) && !FirstFace(request).empty() &&
+             SetFace(font, WideText(face));
   }
+  // A Chinese Windows gives a Chinese message font; any other may draw the captions as boxes.
+  const bool chinese_message_font = face.empty() && font.lfCharSet == GB2312_CHARSET;
+  if (!chosen && !chinese_message_font) {
+    LOGFONTW chinese{};
+    chinese.lfCharSet = GB2312_CHARSET;
+    chosen = SetFace(font, FirstFace(chinese));
+  }
+  if (chosen) font.lfCharSet = DEFAULT_CHARSET;
   return ::CreateFontIndirectW(&font);
 }
 

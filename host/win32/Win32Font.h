@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-// A font for `face` (UTF-8; empty: the message font) whose characters are `pixel_height`
-// pixels high (0: the message font's height). The caller owns the font (DeleteObject).
+// A font for `face` (UTF-8; empty: the message font where it is a Chinese one, else as
+// for a face that is not installed) whose characters are `pixel_height` pixels high (0:
+// the message font's height). The caller owns the font (DeleteObject).
 // Never fails: the last fallback is the stock GUI font's face.
 HFONT CreateFormFont(std::string_view face, int pixel_height);
 

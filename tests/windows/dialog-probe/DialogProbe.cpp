@@ -6,17 +6,21 @@
 //   doorlock-test: the door-lock test dialog, with the RF driver on the port Option.ini names
 //   member-test:   the member-card test dialog over a back end that writes each call it
 //                  gets to DIR/calls.txt
+// Once the dialog is on screen, DIR/font.txt gets its font's face and whether that face
+// draws the Chinese of its captions itself ("chinese" or "no-chinese").
 // DIR holds Option.ini, Client.mdb and the daily log, as for KorvelDoorlock.exe --dir.
 #include <windows.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "doorlock/MyDoorLockUnit.h"
 #include "doorlock/win32/Win32DoorlockForms.h"
 #include "host/ModeOperations.h"
 #include "host/app/InterfaceHost.h"
+#include "host/win32/Win32Font.h"
 #include "host/win32/Win32MessageSink.h"
 #include "member/win32/Win32MemberForms.h"
 
@@ -76,8 +80,12 @@ class TRecordingMember : public TBaseMember {
   }
 
  private:
+  // A text in quotes; null for a null pointer.
   static std::string Shown(const char* text) {
-    return text ? "'" + std::string(text) + "'" : "null";
+    if (!text) return "null";
+    std::string shown = "'";
+    shown.append(text).append("'");
+    return shown;
   }
 
   bool Record(const std::string& line) {
@@ -88,6 +96,48 @@ class TRecordingMember : public TBaseMember {
 
   FILE* out_;
 };
+
+std::string font_file;
+
+// The pixels of `text` drawn in `font`.
+std::vector<COLORREF> Drawn(HFONT font, const wchar_t* text) {
+  constexpr int kSize = 40;
+  HDC screen = ::GetDC(nullptr);
+  HDC context = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kSize, kSize);
+  HGDIOBJ previous_bitmap = ::SelectObject(context, bitmap);
+  HGDIOBJ previous_font = ::SelectObject(context, font);
+  const RECT area{0, 0, kSize, kSize};
+  ::FillRect(context, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ::TextOutW(context, 2, 2, text, 1);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) pixels.push_back(::GetPixel(context, x, y));
+  ::SelectObject(context, previous_font);
+  ::SelectObject(context, previous_bitmap);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(context);
+  ::ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// Whether `font` draws "门", with the faces Windows links to it: it then looks otherwise
+// than U+0378, a code point no character has, which a font draws as its box.
+bool DrawsChinese(HFONT font) { return Drawn(font, L"\u95e8") != Drawn(font, L"\u0378"); }
+
+// Writes the font of the shown dialog (a visible form window of this thread) to font_file.
+void CALLBACK WriteDialogFont(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = ::FindWindowW(L"KorvelForm", nullptr);
+  if (!dialog || !::IsWindowVisible(dialog)) return;
+  ::KillTimer(nullptr, timer);
+  auto font =
+      reinterpret_cast<HFONT>(::SendMessageW(::GetWindow(dialog, GW_CHILD), WM_GETFONT, 0, 0));
+  const bool chinese = DrawsChinese(font);
+  if (FILE* out = std::fopen(font_file.c_str(), "wb")) {
+    std::fprintf(out, "%s %s\n", FontFaceName(font).c_str(), chinese ? "chinese" : "no-chinese");
+    std::fclose(out);
+  }
+}
 
 }  // namespace
 
@@ -107,6 +157,8 @@ int main(int argc, char** argv) {
     };
   else
     setup.make_doorlock = [] { return std::make_unique<TMyDoorLock>(); };
+  font_file = dir + "/font.txt";
+  ::SetTimer(nullptr, 0, 100, WriteDialogFont);
   char dir_option[] = "--dir";
   char* host_argv[] = {argv[0], dir_option, argv[2], nullptr};
   return RunInterfaceHost(3, host_argv, setup);
