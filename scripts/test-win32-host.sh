@@ -80,6 +80,10 @@ printf '[SysOption]\r\nDoorlockPortNo=0\r\n[DoorLockOptions]\r\nCommPort=COM1\r\
 "$wine" "$program" --dir "$(windows_path "$hotel")" >"$work/host.log" 2>&1 &
 host_pid=$!
 main=$(await_window "$title")
+# The outer size 873 x 500: without a window manager Wine's X window is the window less its
+# caption (23 pixels) and its sizing frame (4 pixels a side); the menu bar is inside.
+window_geometry "$main"
+[ "$WIDTH"x"$HEIGHT" = 865x473 ] || fail "the main window is ${WIDTH}x$HEIGHT without its frame"
 
 # The port the listener took. Wine's sockets are held by the prefix's wineserver: the
 # one whose environment names our prefix.
