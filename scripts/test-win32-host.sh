@@ -6,8 +6,9 @@
 # simulator; Options from the tool bar asks the password and refuses a wrong one with the
 # system's message, and the right one opens the door-lock settings; Test from the menu
 # # opens the door-lock test dialog, which issues a card; Alt+F4 with the prompt cancelled
-# leaves the window open; Exit from the menu (Alt+F, X) with the right password ends the
-# program with exit code 0.
+# leaves the window open; About names the interface; the password changed from the tool
+# bar is the one that Exit from the menu (Alt+F, X) then asks, and it ends the program with
+# exit code 0.
 # Needs the x86-64 Windows build (scripts/build-windows.sh) and the Linux build
 # ($BUILD_DIR, default build) for encoder-sim and pmsclient. Prints its time at the end.
 set -euo pipefail
@@ -179,12 +180,36 @@ await_gone "$prompt"
 kill -0 "$host_pid" 2>/dev/null || fail "the program ended when the password prompt was cancelled"
 window_shown "$title" || fail "the main window closed"
 
-# Exit from the menu with its letters; the right password ends the program with 0.
+# About from the menu names the interface; Alt+F4 closes it.
+xdotool mousemove --window "$main" 100 100
+xdotool key alt+h a
+box=$(await_window "关于 $title")
+xdotool mousemove --window "$box" 5 5
+xdotool key alt+F4
+await_gone "关于 $title"
+
+# The tool bar's second button changes the password, after the password.
+window_geometry "$main"
+click_at "23 $menu_bar 23 22"
+box=$(await_window "$prompt")
+xdotool mousemove --window "$box" 5 5
+xdotool type --delay 20 tervad
+xdotool key Return
+box=$(await_window 更改管理员密码)
+xdotool mousemove --window "$box" 5 5
+xdotool type --delay 20 front
+xdotool key Tab
+xdotool type --delay 20 front
+xdotool key Return
+dismiss_message 提示
+await_gone 更改管理员密码
+
+# Exit from the menu with its letters; the new password ends the program with 0.
 xdotool mousemove --window "$main" 100 100
 xdotool key alt+f x
 box=$(await_window "$prompt")
 xdotool mousemove --window "$box" 5 5
-xdotool type --delay 20 tervad
+xdotool type --delay 20 front
 xdotool key Return
 for _ in $(seq 100); do
   kill -0 "$host_pid" 2>/dev/null || break
