@@ -6,7 +6,8 @@
 # simulator; Options from the tool bar asks the password and refuses a wrong one with the
 # system's message, and the right one opens the door-lock settings; Test from the menu
 # # opens the door-lock test dialog, which issues a card; Alt+F4 with the prompt cancelled
-# leaves the window open; About names the interface; the password changed from the tool
+# leaves the window open; About names the interface and, open, keeps the main window from
+# taking commands; the password changed from the tool
 # bar is the one that Exit from the menu (Alt+F, X) then asks, and it ends the program with
 # exit code 0.
 # Needs the x86-64 Windows build (scripts/build-windows.sh) and the Linux build
@@ -52,12 +53,40 @@ window_shown() {
   return 1
 }
 
+# Clicks the place $2 ("left top width height") in the window captioned $1 until the window
+# goes: a click that comes while Wine still settles the window may be lost.
+click_until_gone() {
+  window_geometry "$(await_window "$1")"
+  for _ in 1 2 3; do
+    click_at "$2"
+    for _ in $(seq 30); do
+      xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+  fail "the window $1 stays"
+}
+
 # Waits until no window captioned $1 is shown.
 await_gone() {
   for _ in $(seq 100); do
     window_shown "$1" || return 0
   done
   fail "the window $1 stays"
+}
+
+# Answers the password prompt: types $1 into its box and clicks OK, or clicks Cancel for
+# "". Clicks, not Enter and Esc: without a window manager Wine gives the keys to the window
+# it last activated, which a click settles.
+answer_prompt() {
+  window_geometry "$(await_window "$prompt")"
+  if [ -z "$1" ]; then
+    click_until_gone "$prompt" "208 96 73 23"
+    return
+  fi
+  click_at "128 36 153 20"
+  xdotool type --delay 20 "$1"
+  click_at "120 96 73 23"
 }
 
 # The encoder on COM1, with a blank card on it.
@@ -118,30 +147,22 @@ card=$(tr -d '\n' <"$work/card")
 # and the prompt stays; Esc cancels it.
 window_geometry "$main"
 click_at "0 $menu_bar 23 22"
-box=$(await_window "$prompt")
-xdotool mousemove --window "$box" 5 5
-xdotool type --delay 20 wrong
-xdotool key Return
+answer_prompt wrong
 dismiss_message 提示
 window_shown "$prompt" || fail "a wrong password closed the prompt"
-xdotool mousemove --window "$box" 5 5
-xdotool key Escape
+answer_prompt ""
 await_gone "$prompt"
 
-# With the right password, Options opens the door-lock settings; Esc closes them.
+# With the right password, Options opens the door-lock settings; Cancel closes them.
+window_geometry "$main"
 click_at "0 $menu_bar 23 22"
-box=$(await_window "$prompt")
-xdotool mousemove --window "$box" 5 5
-xdotool type --delay 20 tervad
-xdotool key Return
-box=$(await_window 科维尔门锁接口设置)
-xdotool mousemove --window "$box" 5 5
-xdotool key Escape
+answer_prompt tervad
+click_until_gone 科维尔门锁接口设置 "152 132 73 23"
 await_gone 科维尔门锁接口设置
 
 # Test from the menu (Alt+T, T), no password asked, opens the door-lock test dialog, which
 # issues a card through the same encoder.
-xdotool mousemove --window "$main" 100 100
+xdotool mousemove --window "$main" 100 100 click 1
 xdotool key alt+t t
 dialog=$(await_window 测试)
 window_geometry "$dialog"
@@ -161,56 +182,55 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 grep -qx "write $block" "$work/journal" || fail "the test dialog issued no card"
-# The dialog is modal: the main window's tool bar takes no command meanwhile.
-window_geometry "$main"
-click_at "0 $menu_bar 23 22"
-window_shown "$prompt" && fail "the main window took a command while the test dialog was open"
-window_geometry "$dialog"
-click_at "10 10 1 1"
-xdotool key alt+F4
+# Alt+F4 closes the dialog. Under Wine without a window manager a key reaches the window
+# that Wine last activated, so a click activates the dialog first, and once more should
+# the key have come before the activation.
+for _ in 1 2 3; do
+  click_at "10 10 1 1"
+  xdotool key alt+F4
+  for _ in $(seq 30); do
+    xdotool search --onlyvisible --name '^测试$' >/dev/null 2>&1 || break 2
+    sleep 0.1
+  done
+done
 await_gone 测试
 
 # Alt+F4 asks the password too; cancelled, the window and the program stay.
-xdotool mousemove --window "$main" 100 100
+xdotool mousemove --window "$main" 100 100 click 1
 xdotool key alt+F4
-box=$(await_window "$prompt")
-xdotool mousemove --window "$box" 5 5
-xdotool key Escape
+answer_prompt ""
 await_gone "$prompt"
 kill -0 "$host_pid" 2>/dev/null || fail "the program ended when the password prompt was cancelled"
 window_shown "$title" || fail "the main window closed"
 
 # About from the menu names the interface; Alt+F4 closes it.
-xdotool mousemove --window "$main" 100 100
+xdotool mousemove --window "$main" 100 100 click 1
 xdotool key alt+h a
 box=$(await_window "关于 $title")
-xdotool mousemove --window "$box" 5 5
-xdotool key alt+F4
+# The box is modal: the main window's tool bar takes no command meanwhile.
+window_geometry "$main"
+click_at "0 $menu_bar 23 22"
+window_shown "$prompt" && fail "the main window took a command while the about box was open"
+click_until_gone "关于 $title" "330 230 73 23"
 await_gone "关于 $title"
 
 # The tool bar's second button changes the password, after the password.
 window_geometry "$main"
 click_at "23 $menu_bar 23 22"
-box=$(await_window "$prompt")
-xdotool mousemove --window "$box" 5 5
-xdotool type --delay 20 tervad
-xdotool key Return
-box=$(await_window 更改管理员密码)
-xdotool mousemove --window "$box" 5 5
+answer_prompt tervad
+window_geometry "$(await_window 更改管理员密码)"
+click_at "176 28 137 20"
 xdotool type --delay 20 front
-xdotool key Tab
+click_at "176 64 137 20"
 xdotool type --delay 20 front
-xdotool key Return
+click_at "154 116 73 23"
 dismiss_message 提示
 await_gone 更改管理员密码
 
 # Exit from the menu with its letters; the new password ends the program with 0.
-xdotool mousemove --window "$main" 100 100
+xdotool mousemove --window "$main" 100 100 click 1
 xdotool key alt+f x
-box=$(await_window "$prompt")
-xdotool mousemove --window "$box" 5 5
-xdotool type --delay 20 front
-xdotool key Return
+answer_prompt front
 for _ in $(seq 100); do
   kill -0 "$host_pid" 2>/dev/null || break
   sleep 0.1
