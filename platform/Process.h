@@ -17,4 +17,10 @@ std::string ProgramFolder();
 // than end the process. Best effort.
 void PrepareServerProcess();
 
+// For a program that shows windows: gives up a console the system made for this process
+// alone (a console program started from Explorer gets a console window of its own), so
+// no empty console stays beside the windows. A console shared with the program that
+// started this one (a command prompt) is kept. Nothing on POSIX.
+void LeaveOwnConsole();
+
 }  // namespace korvel::platform

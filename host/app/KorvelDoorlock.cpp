@@ -1,9 +1,12 @@
 // The door-lock interface server: the host in door-lock mode with the RF key card driver,
-// windowed in Qt unless --headless; the Windows edition is headless only so far.
+// windowed unless --headless: Qt windows on Linux, Win32 windows on Windows.
 #include "doorlock/MyDoorLockUnit.h"
 #include "host/app/InterfaceHost.h"
 #ifdef KORVEL_QT_WINDOWS
 #include "host/app/QtWindows.h"
+#endif
+#ifdef KORVEL_WIN32_WINDOWS
+#include "host/app/Win32Windows.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -11,6 +14,9 @@ int main(int argc, char** argv) {
   setup.mode = TInterfaceMode::Doorlock;
 #ifdef KORVEL_QT_WINDOWS
   setup.make_windows = MakeQtWindows;
+#endif
+#ifdef KORVEL_WIN32_WINDOWS
+  setup.make_windows = MakeWin32Windows;
 #endif
   setup.make_doorlock = [] { return std::make_unique<TMyDoorLock>(); };
   return RunInterfaceHost(argc, argv, setup);

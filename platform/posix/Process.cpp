@@ -21,4 +21,6 @@ void PrepareServerProcess() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+void LeaveOwnConsole() {}
+
 }  // namespace korvel::platform

@@ -29,4 +29,11 @@ void PrepareServerProcess() {
   // Windows has no limit on sockets to raise and no signal for a reader that went away.
 }
 
+void LeaveOwnConsole() {
+  // The list holds every process attached to the console: this one alone means the
+  // console came with this process's start and no one else reads it.
+  DWORD processes[2];
+  if (::GetConsoleProcessList(processes, 2) == 1) ::FreeConsole();
+}
+
 }  // namespace korvel::platform

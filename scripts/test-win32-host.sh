@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# Runs KorvelDoorlock.exe windowed under Wine on an Xvfb display of its own, in a folder
+# made with --init-db, with an Option.ini that takes any free port and encoder-sim on the
+# pseudo-terminal that COM1 names: the main window opens with its caption; pmsclient's
+# card request is answered through the window's listener and the card reaches the
+# simulator; Options from the tool bar asks the password and refuses a wrong one with the
+# system's message, and the right one opens the door-lock settings; Test from the menu
+# # opens the door-lock test dialog, which issues a card; Alt+F4 with the prompt cancelled
+# leaves the window open; About names the interface and, open, keeps the main window from
+# taking commands; the password changed from the tool
+# bar is the one that Exit from the menu (Alt+F, X) then asks, and it ends the program with
+# exit code 0.
+# Needs the x86-64 Windows build (scripts/build-windows.sh) and the Linux build
+# ($BUILD_DIR, default build) for encoder-sim and pmsclient. Prints its time at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+./scripts/install-deps.sh >/dev/null
+
+program=$PWD/build-windows/win64/bin/KorvelDoorlock.exe
+sim=${BUILD_DIR:-build}/bin/encoder-sim
+pms=${BUILD_DIR:-build}/bin/pmsclient
+title=澜桥Vexa门锁接口
+menu_bar=19  # Wine's menu bar height
+prompt=请输入管理员密码
+for file in "$program" "$sim" "$pms"; do
+  [ -x "$file" ] || { echo "test-win32-host: $file is missing" >&2; exit 1; }
+done
+
+name=test-win32-host
+# shellcheck source=lib/wine-desktop.sh
+. scripts/lib/wine-desktop.sh
+fail_files=("$work/host.log" "$work/sim.out" "$work/journal")
+
+sim_pid=""
+host_pid=""
+stop_children() {
+  local pid
+  for pid in $host_pid $sim_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+cleanup_hooks+=(stop_children)
+
+# Whether a window captioned $1 is shown. A search can fail while Wine destroys another
+# window, so a miss is looked at again for a second.
+window_shown() {
+  for _ in $(seq 10); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Clicks the place $2 ("left top width height") in the window captioned $1 until the window
+# goes: a click that comes while Wine still settles the window may be lost.
+click_until_gone() {
+  window_geometry "$(await_window "$1")"
+  for _ in 1 2 3; do
+    click_at "$2"
+    for _ in $(seq 30); do
+      xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+  fail "the window $1 stays"
+}
+
+# Waits until no window captioned $1 is shown.
+await_gone() {
+  for _ in $(seq 100); do
+    window_shown "$1" || return 0
+  done
+  fail "the window $1 stays"
+}
+
+# Answers the password prompt: types $1 into its box and clicks OK, or clicks Cancel for
+# "". Clicks, not Enter and Esc: without a window manager Wine gives the keys to the window
+# it last activated, which a click settles.
+answer_prompt() {
+  window_geometry "$(await_window "$prompt")"
+  if [ -z "$1" ]; then
+    click_until_gone "$prompt" "208 96 73 23"
+    return
+  fi
+  click_at "128 36 153 20"
+  xdotool type --delay 20 "$1"
+  click_at "120 96 73 23"
+}
+
+# The encoder on COM1, with a blank card on it.
+printf '%048d\n' 0 >"$work/card"
+"$sim" --link "$work/pty" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
+sim_pid=$!
+for _ in $(seq 100); do
+  grep -q '^ready ' "$work/sim.out" && break
+  sleep 0.1
+done
+grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
+ln -sfn "$(readlink -f "$work/pty")" "$WINEPREFIX/dosdevices/com1"
+
+hotel=$work/hotel
+mkdir "$hotel"
+printf '[SysOption]\r\nDoorlockPortNo=0\r\n[DoorLockOptions]\r\nCommPort=COM1\r\nHotelFlag=12ab34\r\n' \
+  >"$hotel/Option.ini"
+"$wine" "$program" --dir "$(windows_path "$hotel")" --init-db >"$work/host.log" 2>&1 ||
+  fail "--init-db failed"
+
+"$wine" "$program" --dir "$(windows_path "$hotel")" >"$work/host.log" 2>&1 &
+host_pid=$!
+main=$(await_window "$title")
+# The outer size 873 x 500: without a window manager Wine's X window is the window less its
+# caption (23 pixels) and its sizing frame (4 pixels a side); the menu bar is inside.
+window_geometry "$main"
+[ "$WIDTH"x"$HEIGHT" = 865x473 ] || fail "the main window is ${WIDTH}x$HEIGHT without its frame"
+
+# The port the listener took. Wine's sockets are held by the prefix's wineserver: the
+# one whose environment names our prefix.
+listening_port() {
+  local pid
+  for pid in $(pgrep -x wineserver64 || true); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" ||
+      continue
+    ss -ltnpH | awk -v pid="pid=$pid," 'index($0, pid) {sub(/.*:/, "", $4); print $4}'
+  done
+}
+port=""
+for _ in $(seq 100); do
+  port=$(listening_port)
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || fail "the main window's listener takes no port"
+
+# A PMS request while the window is open: the card is issued through COM1.
+reply=$("$pms" --port "$port" issue --building 00 --floor 01 --room 01 \
+  --checkin '2008-03-15 14:30:00' --checkout '2008-03-17 12:00:00') ||
+  fail "pmsclient failed: $reply"
+[ "$reply" = "$(printf '<DoorResponse><RequestID></RequestID><ResultCode>200</ResultCode><ResultMessage>发卡成功</ResultMessage><CardNo>110803151430</CardNo></DoorResponse>')" ] ||
+  fail "the request was answered with: $reply"
+card=$(tr -d '\n' <"$work/card")
+[ "$card" = 0112AB340001010100080315143008031712000000235900 ] || fail "the card holds $card"
+
+# Options on the tool bar (its first button, below the menu bar that Wine puts into the
+# window's X window) asks the password; a wrong one is refused with the system's message
+# and the prompt stays; Esc cancels it.
+window_geometry "$main"
+click_at "0 $menu_bar 23 22"
+answer_prompt wrong
+dismiss_message 提示
+window_shown "$prompt" || fail "a wrong password closed the prompt"
+answer_prompt ""
+await_gone "$prompt"
+
+# With the right password, Options opens the door-lock settings; Cancel closes them.
+window_geometry "$main"
+click_at "0 $menu_bar 23 22"
+answer_prompt tervad
+click_until_gone 科维尔门锁接口设置 "152 132 73 23"
+await_gone 科维尔门锁接口设置
+
+# Test from the menu (Alt+T, T), no password asked, opens the door-lock test dialog, which
+# issues a card through the same encoder.
+xdotool mousemove --window "$main" 100 100 click 1
+xdotool key alt+t t
+dialog=$(await_window 测试)
+window_geometry "$dialog"
+retype() {
+  click_at "$1"
+  xdotool key End shift+Home
+  xdotool type --delay 20 "$2"
+}
+retype "424 152 71 21" 23
+retype "160 200 121 21" "2026-03-15 14:30:00"
+retype "336 200 121 21" "2026-03-17 12:00:00"
+click_at "424 248 75 25"
+block=0112AB340001170100260315143026031712000000235900
+# The dialog is busy until the write's closing beep.
+for _ in $(seq 300); do
+  [ "$(tail -2 "$work/journal" | tr '\n' ' ')" = "write $block beep 10 " ] && break
+  sleep 0.1
+done
+grep -qx "write $block" "$work/journal" || fail "the test dialog issued no card"
+# Alt+F4 closes the dialog. Under Wine without a window manager a key reaches the window
+# that Wine last activated, so a click activates the dialog first, and once more should
+# the key have come before the activation.
+for _ in 1 2 3; do
+  click_at "10 10 1 1"
+  xdotool key alt+F4
+  for _ in $(seq 30); do
+    xdotool search --onlyvisible --name '^测试$' >/dev/null 2>&1 || break 2
+    sleep 0.1
+  done
+done
+await_gone 测试
+
+# Alt+F4 asks the password too; cancelled, the window and the program stay.
+xdotool mousemove --window "$main" 100 100 click 1
+xdotool key alt+F4
+answer_prompt ""
+await_gone "$prompt"
+kill -0 "$host_pid" 2>/dev/null || fail "the program ended when the password prompt was cancelled"
+window_shown "$title" || fail "the main window closed"
+
+# About from the menu names the interface; Alt+F4 closes it.
+xdotool mousemove --window "$main" 100 100 click 1
+xdotool key alt+h a
+box=$(await_window "关于 $title")
+# The box is modal: the main window's tool bar takes no command meanwhile.
+window_geometry "$main"
+click_at "0 $menu_bar 23 22"
+window_shown "$prompt" && fail "the main window took a command while the about box was open"
+click_until_gone "关于 $title" "330 230 73 23"
+await_gone "关于 $title"
+
+# The tool bar's second button changes the password, after the password.
+window_geometry "$main"
+click_at "23 $menu_bar 23 22"
+answer_prompt tervad
+window_geometry "$(await_window 更改管理员密码)"
+click_at "176 28 137 20"
+xdotool type --delay 20 front
+click_at "176 64 137 20"
+xdotool type --delay 20 front
+click_at "154 116 73 23"
+dismiss_message 提示
+await_gone 更改管理员密码
+
+# Exit from the menu with its letters; the new password ends the program with 0.
+xdotool mousemove --window "$main" 100 100 click 1
+xdotool key alt+f x
+answer_prompt front
+for _ in $(seq 100); do
+  kill -0 "$host_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$host_pid" 2>/dev/null && fail "the right password did not end the program"
+status=0
+wait "$host_pid" || status=$?
+host_pid=""
+[ $status -eq 0 ] || fail "the program ended with exit code $status"
+
+echo "test-win32-host: passed in $(($(date +%s) - start)) s"
