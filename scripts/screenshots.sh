@@ -52,6 +52,9 @@ done
 grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
 ln -sfn "$(readlink -f "$work/COM1")" "$WINEPREFIX/dosdevices/com1"
 export KORVEL_SERIAL_DIR=$work
+# The test programs of the Windows build find the encoder libraries on Wine's search path.
+WINEPATH=$(windows_path "$windows_bin")
+export WINEPATH
 
 program_pid=""
 stop_program() {
@@ -142,7 +145,7 @@ doorlock_windows() {
 member_windows() {
   local edition=$1 main
   if [ "$edition" = windows ]; then
-    start windows "$windows_test_bin/win32-dialog-probe.exe" "$(server_folder windows)" member
+    start windows "$windows_test_bin/win32-dialog-probe.exe" member-test "$(server_folder windows)"
   else
     start linux "$linux_bin/KorvelDemoHost" --mode 3 --dir "$(server_folder linux)"
     main=$(await_window 澜桥Vexa会员卡接口)
