@@ -41,6 +41,13 @@ export DISPLAY=:$display WINEPREFIX=$work/prefix WINEDEBUG=-all
 "$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
 # The Chinese captions need a font that holds them, inside the prefix as on a Windows PC.
 cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
+# Windows draws menus and message boxes in its own fonts, which on a Chinese PC reach
+# Chinese characters through font linking: link Wine's to the Chinese face the same way.
+for face in Tahoma "Segoe UI" "MS Shell Dlg" "Microsoft Sans Serif"; do
+  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+    /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1 ||
+    fail "the font link of $face could not be set"
+done
 
 # The Windows path of the Linux path $1, through Wine's drive Z:.
 windows_path() {
