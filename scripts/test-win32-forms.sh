@@ -43,6 +43,37 @@ click() {
   click_at "${2:-$(grep "^control $1 " "$work/out" | cut -d' ' -f3-)}"
 }
 
+# The colour of the pixel at $1,$2 of the client area whose screen place window_geometry
+# last set.
+pixel() {
+  import -window root -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- |
+    grep -o '#[0-9A-Fa-f]\{6\}' | head -1
+}
+
+# Waits until the picture at the place "left top width height" ($1) shows: its centre
+# differs from the window's face, the pixels just outside two opposite corners are the
+# face, and those corners are the face too ($2 "clear") or not ($2 "filled").
+await_picture() {
+  local left top width height right bottom face corners
+  read -r left top width height <<<"$1"
+  right=$((left + width - 1)) bottom=$((top + height - 1))
+  for _ in $(seq 50); do
+    face=$(pixel 1 1)
+    corners=filled
+    [ "$(pixel "$left" "$top")" = "$face" ] && [ "$(pixel "$right" "$bottom")" = "$face" ] &&
+      corners=clear
+    if [ "$corners" = "$2" ] &&
+      [ "$(pixel $((left + width / 2)) $((top + height / 2)))" != "$face" ] &&
+      [ "$(pixel $((left - 1)) "$top")" = "$face" ] && [ "$(pixel "$left" $((top - 1)))" = "$face" ] &&
+      [ "$(pixel $((right + 1)) "$bottom")" = "$face" ] &&
+      [ "$(pixel "$right" $((bottom + 1)))" = "$face" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no picture fills $1 with $2 corners"
+}
+
 # Waits for the probe to end and compares its presses, texts and result with stdin.
 expect_end() {
   for _ in $(seq 100); do
@@ -123,9 +154,10 @@ text mmoNote 第一行
 result cancel
 OUT
 
-# The password prompt refuses a wrong password with the system's message and stays open;
-# the right one, with blanks around it, opens.
+# The password prompt shows its padlock, refuses a wrong password with the system's
+# message and stays open; the right one, with blanks around it, opens.
 open_probe password 请输入管理员密码 306x140
+await_picture "28 28 32 32" clear
 click edtPswd "128 36 153 20"
 xdotool type --delay 20 wrong
 xdotool key Return
@@ -140,8 +172,10 @@ message 提示 密码错误 ！ error
 password true
 OUT
 
-# The about box names the interface in its caption and closes with its button.
+# The about box shows its product picture, names the interface in its caption and closes
+# with its button.
 open_probe about "关于 澜桥Vexa门锁接口" 413x262
+await_picture "12 12 132 238" filled
 click btnOK "330 230 73 23"
 expect_end "the about box did not close" <<'OUT'
 about closed

@@ -164,6 +164,7 @@ TWin32Form::TWin32Form(const FormLayout& layout, HWND owner) : owner_(owner) {
 TWin32Form::~TWin32Form() {
   ::DestroyWindow(window_);
   ::DeleteObject(font_);
+  for (HBITMAP picture : pictures_) ::DeleteObject(picture);
 }
 
 void TWin32Form::BuildControls(const FormLayout& layout) {
@@ -262,6 +263,16 @@ void TWin32Form::SetText(std::string_view name, std::string_view utf8) {
 
 void TWin32Form::SetCaption(std::string_view utf8) {
   ::SetWindowTextW(window_, WideText(utf8).c_str());
+}
+
+void TWin32Form::SetPicture(std::string_view name, HBITMAP picture) {
+  const TControl& control = Find(name);
+  if (control.kind != ControlKind::Image)
+    throw std::logic_error("control " + std::string(name) + " shows no picture");
+  if (!picture) return;
+  pictures_.push_back(picture);
+  // A bitmap static sizes itself to the bitmap it is given.
+  ::SendMessageW(control.window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
 }
 
 bool TWin32Form::Checked(std::string_view name) const {

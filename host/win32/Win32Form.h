@@ -6,8 +6,8 @@
 // nothing. A masked edit keeps to its table's mask (host/win32/Win32MaskedEdit.h). The
 // close box closes the window with TModalResult::Cancel unless a close query says no.
 //
-// Window thread only: the thread that made the form runs its messages. Pictures and the
-// controls' behaviour are the caller's to add after the build.
+// Window thread only: the thread that made the form runs its messages. Pictures
+// (SetPicture) and the controls' behaviour are the caller's to add after the build.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/FormLayout.h"
 
@@ -46,6 +47,10 @@ class TWin32Form {
   // A label the table sizes to its caption (width and height 0) takes the new text's size;
   // a masked edit shows the text through its mask (host/win32/Win32MaskedEdit.h).
   void SetText(std::string_view name, std::string_view utf8);
+  // Shows `picture` in the image control called `name`, which takes the picture's size.
+  // The form owns the picture from then on and deletes it after its window. Throws
+  // std::logic_error when the control is no image.
+  void SetPicture(std::string_view name, HBITMAP picture);
   bool Checked(std::string_view name) const;
   void SetChecked(std::string_view name, bool checked);
   void Focus(std::string_view name);
@@ -83,6 +88,7 @@ class TWin32Form {
   HWND window_ = nullptr;
   HWND owner_;
   HFONT font_ = nullptr;
+  std::vector<HBITMAP> pictures_;
   HWND focused_ = nullptr;  // the control that had the focus when the form was deactivated
   std::map<std::string, TControl, std::less<>> controls_;
   std::map<int, std::string> names_by_id_;

@@ -5,9 +5,11 @@
 #include "host/PasswordChange.h"
 #include "host/PasswordPrompt.h"
 #include "host/win32/Win32Form.h"
+#include "host/win32/Win32Pictures.h"
 
 bool Win32CheckAdminPassword(HWND owner) {
   TWin32Form form(kCheckPasswordFormLayout, owner);
+  form.SetPicture("Image1", CreatePadlockPicture(32, false));
   const TPasswordPrompt prompt;
   form.OnClick("btnOK", Guarded([&] {
                  if (prompt.btnOKClick(form.Text("edtPswd")))
@@ -21,6 +23,7 @@ bool Win32CheckAdminPassword(HWND owner) {
 
 void Win32ChangeAdminPassword(HWND owner) {
   TWin32Form form(kChangePasswordFormLayout, owner);
+  form.SetPicture("Image1", CreatePadlockPicture(48, true));
   const TPasswordChange change;
   form.OnClick("btnOK", Guarded([&] {
                  if (change.btnOKClick(form.Text("edtPswd"), form.Text("edtConfirmPswd")))
@@ -34,6 +37,7 @@ void Win32ShowAboutBox(const std::string& title) {
   TWin32Form form(kAboutFormLayout);
   const TAboutBox about(title);
   form.SetCaption(about.Caption());
+  form.SetPicture("Image1", CreateProductPicture());
   form.SetText("lblAppTitle", about.AppTitle());
   form.OnClick("btnOK", [&] { form.Close(TModalResult::OK); });
   form.ShowModal();

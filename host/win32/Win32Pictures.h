@@ -1,6 +1,7 @@
 // The pictures of the server's Win32 windows, drawn with GDI so that no image files ship:
 // the same subjects as the Qt edition's (a gear, a key, an information sign, a door with
-// an arrow, and an RF key card for the window).
+// an arrow, an RF key card for the window, a padlock for the password dialogs and the
+// product picture of the about box).
 #pragma once
 
 #include <windows.h>
@@ -16,3 +17,13 @@ HIMAGELIST CreateActionImages();
 // The main window's icon, an RF key card, `size` pixels square. The caller owns the icon
 // (DestroyIcon). Null when Windows refuses it.
 HICON CreateWindowIcon(int size);
+
+// The password dialogs' padlock, `size` pixels square on the dialog face colour; with
+// `with_key`, a silver key leans on a smaller padlock. The caller owns the bitmap
+// (DeleteObject). Null when GDI refuses it.
+HBITMAP CreatePadlockPicture(int size, bool with_key);
+
+// The about box's product picture, 132 x 238 pixels: a door lock with its card reader and
+// lever handle, a key card held to the reader, "Vexa" and "RF DOOR LOCK" beneath. The
+// caller owns the bitmap (DeleteObject). Null when GDI refuses it.
+HBITMAP CreateProductPicture();
