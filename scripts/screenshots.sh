@@ -10,13 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh >/dev/null
-command -v import >/dev/null || {
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends imagemagick
-}
 
-linux_bin=$PWD/${BUILD_DIR:-build}/bin
+linux_bin=$(realpath -m "${BUILD_DIR:-build}/bin")
 windows_bin=$PWD/build-windows/win64/bin
 windows_test_bin=$PWD/build-windows/win64/test-bin
 out=$PWD/docs/screenshots
