@@ -56,9 +56,10 @@ windows_path() {
   echo "Z:${path//\//\\}"
 }
 
-# Waits for a visible window whose caption is exactly $1 and prints its id.
+# Waits for a visible window whose caption is exactly $1 and prints its id; a minute, as
+# a program under Wine on a loaded machine may take long to show its first window.
 await_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 ||
+  timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 ||
     fail "no window is called $1"
 }
 
