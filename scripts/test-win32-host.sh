@@ -5,11 +5,10 @@
 # card request is answered through the window's listener and the card reaches the
 # simulator; Options from the tool bar asks the password and refuses a wrong one with the
 # system's message, and the right one opens the door-lock settings; Test from the menu
-# # opens the door-lock test dialog, which issues a card; Alt+F4 with the prompt cancelled
-# leaves the window open; About names the interface and, open, keeps the main window from
-# taking commands; the password changed from the tool
-# bar is the one that Exit from the menu (Alt+F, X) then asks, and it ends the program with
-# exit code 0.
+# opens the door-lock test dialog, which issues a card; Alt+F4 with the prompt cancelled
+# leaves the window open; About names the interface and, while open, keeps the main window
+# from taking commands; the password changed from the tool bar is the one that Exit from
+# the menu (Alt+F, X) then asks, and it ends the program with exit code 0.
 # Needs the x86-64 Windows build (scripts/build-windows.sh) and the Linux build
 # ($BUILD_DIR, default build) for encoder-sim and pmsclient. Prints its time at the end.
 set -euo pipefail
