@@ -34,18 +34,7 @@ name=screenshots
 
 # The encoder the door-lock server and the card test tools reach: COM1 of the Linux
 # programs' serial folder, and COM1 of the Wine prefix.
-sim_pid=""
-stop_simulator() { [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null; }
-cleanup_hooks+=(stop_simulator)
-echo 000000000000000000000000000000000000000000000000 >"$work/card"
-"$linux_bin/encoder-sim" --link "$work/COM1" --card "$work/card" >"$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 100); do
-  grep -q '^ready ' "$work/sim.out" && break
-  sleep 0.1
-done
-grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
-ln -sfn "$(readlink -f "$work/COM1")" "$WINEPREFIX/dosdevices/com1"
+start_encoder_sim "$linux_bin/encoder-sim" COM1
 export KORVEL_SERIAL_DIR=$work
 # The test programs of the Windows build find the encoder libraries on Wine's search path.
 WINEPATH=$(windows_path "$windows_bin")

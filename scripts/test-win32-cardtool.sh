@@ -33,24 +33,7 @@ declare -A place=(
   [butRD]="536 224 75 25" [butClose]="536 264 75 25"
 )
 
-sim_pid=""
-stop_sim() {
-  [ -n "$sim_pid" ] || return 0
-  kill "$sim_pid" 2>/dev/null || true
-  wait "$sim_pid" 2>/dev/null || true
-}
-cleanup_hooks+=(stop_sim)
-
-echo 000000000000000000000000000000000000000000000000 >"$work/card"
-: >"$work/journal"
-"$sim" --link "$work/pty" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 100); do
-  grep -q '^ready ' "$work/sim.out" && break
-  sleep 0.1
-done
-grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
-ln -sfn "$(readlink -f "$work/pty")" "$WINEPREFIX/dosdevices/com1"
+start_encoder_sim "$sim"
 
 # Starts edition $1 and waits for its window, captioned $2, with the tool's client area;
 # sets X and Y, the screen place of the client area.
@@ -93,11 +76,7 @@ type_into() {
 
 # Waits for the tool started last to end; $1 names it.
 await_exit() {
-  for _ in $(seq 100); do
-    kill -0 "$tool_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$tool_pid" 2>/dev/null && fail "$1 did not close with EXIT"
+  await_process_end "$tool_pid" || fail "$1 did not close with EXIT"
   wait "$tool_pid" || fail "$1 exited with $?"
 }
 

@@ -31,17 +31,7 @@ fail_files=("$work/journal" "$dir/calls.txt" "$work/probe.log")
 WINEPATH=$(windows_path "$bin")
 export WINEPATH
 
-echo 000000000000000000000000000000000000000000000000 >"$work/card"
-"$sim" --link "$work/pty" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
-sim_pid=$!
-stop_sim() { kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null; }
-cleanup_hooks+=(stop_sim)
-for _ in $(seq 100); do
-  grep -q '^ready ' "$work/sim.out" && break
-  sleep 0.1
-done
-grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
-ln -sfn "$(readlink -f "$work/pty")" "$WINEPREFIX/dosdevices/com1"
+start_encoder_sim "$sim"
 
 # Waits until file $1 holds a line matching $2.
 await_line() {
@@ -75,11 +65,7 @@ retype() {
 # Closes the dialog with Alt+F4 unless $1 is "closed", and waits for the probe to end.
 expect_end() {
   [ "${1:-}" = closed ] || xdotool key alt+F4
-  for _ in $(seq 100); do
-    kill -0 "$probe_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$probe_pid" 2>/dev/null && fail "the dialog is still open"
+  await_process_end "$probe_pid" || fail "the dialog is still open"
   wait "$probe_pid" || fail "the probe exited with $?"
 }
 

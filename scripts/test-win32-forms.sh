@@ -76,11 +76,7 @@ await_picture() {
 
 # Waits for the probe to end and compares its presses, texts and result with stdin.
 expect_end() {
-  for _ in $(seq 100); do
-    kill -0 "$probe_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$probe_pid" 2>/dev/null && fail "the form is still open: $1"
+  await_process_end "$probe_pid" || fail "the form is still open: $1"
   wait "$probe_pid" || fail "the probe exited with $?"
   diff -u - <(grep -vE '^(font|control|shown) ' "$work/out") || fail "$1"
 }

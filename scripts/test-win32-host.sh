@@ -31,16 +31,13 @@ name=test-win32-host
 . scripts/lib/wine-desktop.sh
 fail_files=("$work/host.log" "$work/sim.out" "$work/journal")
 
-sim_pid=""
 host_pid=""
-stop_children() {
-  local pid
-  for pid in $host_pid $sim_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+stop_host() {
+  [ -n "$host_pid" ] || return 0
+  kill "$host_pid" 2>/dev/null || true
+  wait "$host_pid" 2>/dev/null || true
 }
-cleanup_hooks+=(stop_children)
+cleanup_hooks+=(stop_host)
 
 # Whether a window captioned $1 is shown. A search can fail while Wine destroys another
 # window, so a miss is looked at again for a second.
@@ -89,15 +86,7 @@ answer_prompt() {
 }
 
 # The encoder on COM1, with a blank card on it.
-printf '%048d\n' 0 >"$work/card"
-"$sim" --link "$work/pty" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 100); do
-  grep -q '^ready ' "$work/sim.out" && break
-  sleep 0.1
-done
-grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
-ln -sfn "$(readlink -f "$work/pty")" "$WINEPREFIX/dosdevices/com1"
+start_encoder_sim "$sim"
 
 hotel=$work/hotel
 mkdir "$hotel"
@@ -230,11 +219,7 @@ await_gone 更改管理员密码
 xdotool mousemove --window "$main" 100 100 click 1
 xdotool key alt+f x
 answer_prompt front
-for _ in $(seq 100); do
-  kill -0 "$host_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$host_pid" 2>/dev/null && fail "the right password did not end the program"
+await_process_end "$host_pid" || fail "the right password did not end the program"
 status=0
 wait "$host_pid" || status=$?
 host_pid=""

@@ -56,6 +56,39 @@ windows_path() {
   echo "Z:${path//\//\\}"
 }
 
+# Starts the Linux encoder simulator $1 with a blank card in $work/card and its journal in
+# $work/journal, on a pseudo-terminal linked as $work/${2:-pty} and as the prefix's COM1;
+# it is stopped when the script exits.
+sim_pid=""
+stop_encoder_sim() {
+  [ -n "$sim_pid" ] || return 0
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+}
+cleanup_hooks+=(stop_encoder_sim)
+start_encoder_sim() {
+  local link=$work/${2:-pty}
+  printf '%048d\n' 0 >"$work/card"
+  : >"$work/journal"
+  "$1" --link "$link" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
+  sim_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^ready ' "$work/sim.out" && break
+    sleep 0.1
+  done
+  grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
+  ln -sfn "$(readlink -f "$link")" "$WINEPREFIX/dosdevices/com1"
+}
+
+# Waits up to ten seconds for the process $1 to end; false while it still runs.
+await_process_end() {
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  ! kill -0 "$1" 2>/dev/null
+}
+
 # Waits for a visible window whose caption is exactly $1 and prints its id; a minute, as
 # a program under Wine on a loaded machine may take long to show its first window.
 await_window() {
