@@ -5,5 +5,6 @@
 set(KORVEL_DEPENDENCIES
   "Threads"
   "SQLite3"
+  "ODBC"
   "EXPAT"
   "Qt6 COMPONENTS Widgets")

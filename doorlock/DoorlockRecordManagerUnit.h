@@ -1,21 +1,23 @@
-// The room and card record store on Client.mdb (a SQLite file): each room's start time
-// of its latest first card (T_Room) and a row for every card written (T_IssueCardRecord).
+// The room and card record store: each room's start time of its latest first card
+// (T_Room) and a row for every card written (T_IssueCardRecord), on the database side it
+// is given (doorlock/store: a SQLite file, or a database reached through ODBC).
 //
 // No operation throws: every database error is caught and its message alone written to
 // the daily log. Operations are serialised by one lock inside the store, so any thread
-// may call them; UpdateLastCheckInTime and the AddRoom it may make are one step.
-// A store that could not be opened, or whose file was deleted or replaced since, opens
-// the file at its path again at the next operation. Date-times are kept as local text
-// "YYYY-MM-DD HH:MM:SS.SSS" and read back to the millisecond.
+// may call them; UpdateLastCheckInTime and the AddRoom it may make are one step. A first
+// card's room start that another desk inserted meanwhile is updated instead.
 //
-// Nothing is lost silently while the file cannot take writes (disk full, locked by another
-// program, file gone, read-only): a card record or room start refused for such a cause is
-// kept in memory and written, oldest first, by the next operation or by the store's own
-// retry every few seconds; the look-up sees a waiting room start before the file. Each
-// refusal logs the database's message and how many rows wait. Destroying the store tries
-// once more and reports what could still not be kept, in the log and on standard error.
-// A file or folder that cannot be written is named once on standard error.
-// The write-ahead log is kept small: it is truncated whenever no reader needs it.
+// Nothing is lost silently while the database cannot take writes (disk full, locked by
+// another program, file gone or damaged, a table missing, the server down or unreachable):
+// a card record or room start refused for such a cause waits in memory and is written,
+// oldest first, by the store's own thread, which retries every second; while rows wait,
+// or after such a failure until the database answers again, a new row joins them at once
+// instead of waiting on the database. The look-up sees a waiting room start before the
+// database. The log says the failure's message and, when rows begin to wait, how many;
+// and how many were written once they are. Destroying the store tries once more and
+// reports what could still not be kept, in the log and on standard error. A database that
+// cannot be written for a reason an administrator must mend (a read-only folder) is named
+// once on standard error.
 #pragma once
 
 #include <condition_variable>
@@ -28,8 +30,7 @@
 #include <thread>
 
 #include "common/DateTime.h"
-
-struct sqlite3;
+#include "doorlock/store/DatabaseSide.h"
 
 class TDoorlockRecordManager {
  public:
@@ -38,10 +39,9 @@ class TDoorlockRecordManager {
   TDoorlockRecordManager(const TDoorlockRecordManager&) = delete;
   TDoorlockRecordManager& operator=(const TDoorlockRecordManager&) = delete;
 
-  // Points the store at `database_path` and opens it read-write (never creating it).
-  // Throws std::runtime_error with the database's message when it cannot, also for an
-  // Access (Jet) file left under that name.
-  void Open(const std::string& database_path);
+  // Gives the store its database side and opens it. Throws TDatabaseError when it cannot
+  // be opened; the store keeps the side and its operations try again.
+  void Open(std::unique_ptr<TDatabaseSide> side);
 
   // The room's LastCheckInTime; the zero date-time for no row, a null value or an error.
   TDateTime GetLastCheckInTime(const std::string& RoomNo);
@@ -55,60 +55,46 @@ class TDoorlockRecordManager {
                           const std::string& GuestName, TDateTime OpratingTime);
 
  private:
-  struct TDatabase;  // the open connection and its statements, prepared on first use
-
-  // The open database, opening it first while it is closed. Throws on failure.
-  // The caller holds mutex_.
-  TDatabase& Database();
-  struct TCardRecord {
-    std::string RegisterId, CardNo, RoomNo;
-    int32_t CardType;
-    TDateTime LastCheckInTime, CheckInTime, CheckOutTime;
-    bool IsCopy;
-    std::string GuestName;
-    TDateTime OpratingTime;
-  };
-
-  // Steps of the operations, run with mutex_ held by the caller; each throws on failure.
-  // WriteRoomStart updates the room and adds it when no row changed.
-  void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime);
+  // Steps run with mutex_ held by the caller; each throws TDatabaseError on failure.
+  // Updates the room and adds it when no row changed, logging "新建房间".
   void WriteRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime);
-  void InsertRecord(TDatabase& database, const TCardRecord& record);
-  // Writes every waiting room start and card record in one transaction, oldest first,
-  // and forgets them. Throws when the file cannot take them; they then stay waiting.
-  // A waiting row the file refuses for itself (a constraint) is logged and dropped.
-  void WriteWaiting();
-  // WriteWaiting without waiting for another program's lock and without logging.
-  void TryWriteWaiting();
+  void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime);
+  // Writes the waiting rows, oldest first, forgetting each once written. A row the
+  // database refuses for itself is logged and dropped. Throws, leaving the rest waiting,
+  // when the database cannot take them.
+  void WriteWaitingRows();
+
+  // Run with mutex_ held. True while a new row must join the waiting ones.
+  bool RowsMustWait() const;
+  // Logs a failed write's message. True when the row must wait (the cause lies outside
+  // it); false when the database refused the row itself and it is dropped.
+  bool KeepRefusedRow(const TDatabaseError& error);
   // How many rows wait, for the log: "发卡记录N条, 房间开始时间M个".
   std::string WaitingText() const;
-  // Names the folder on standard error and in the log, once, when the file or its folder
-  // cannot be written.
-  void ReportIfUnwritable();
-  // The store's own thread: retries waiting rows and truncates the write-ahead log.
-  void Tend();
-  void StopTending();
+  // Says once, on standard error and in the log, what keeps the database from being written.
+  void ReportWriteProblem();
+  // The store's own thread: retries waiting rows and keeps the database small.
+  void RetryWaitingRows();
+  void StopRetrying();
 
   std::mutex mutex_;
-  std::string database_path_;
-  std::unique_ptr<TDatabase> database_;              // null while closed
+  std::unique_ptr<TDatabaseSide> side_;              // null until Open
+  bool database_failing_ = false;  // the last statement failed, and not for its row
   std::map<std::string, TDateTime> waiting_starts_;  // latest refused start of each room
   std::deque<TCardRecord> waiting_records_;          // refused card records, oldest first
-  bool reported_unwritable_ = false;
+  bool reported_write_problem_ = false;
   bool stopping_ = false;
   std::condition_variable wake_;
-  std::thread tender_;  // started by Open
+  std::thread retry_thread_;  // started by Open
 };
 
 // The store of the run; null until start-up makes it.
 extern TDoorlockRecordManager* DoorlockRecordManager;
 
-// Start-up step: makes DoorlockRecordManager and opens "<dir>/Client.mdb"; an error is
-// logged with WriteLog and start-up goes on with the store unopened.
-void StartDoorlockRecordManager(const std::string& dir);
+// Start-up step: makes DoorlockRecordManager and opens the database that `connection`
+// names (an ODBC connection string), or, when it is empty, "<dir>/Client.mdb"
+// (DatabaseSideFor). An error is logged with WriteLog and start-up goes on with the
+// store unopened.
+void StartDoorlockRecordManager(const std::string& dir, const std::string& connection = "");
 // Shutdown step: frees DoorlockRecordManager.
 void StopDoorlockRecordManager();
-
-// Creates the database file with both tables when no file exists at `path`. Returns
-// true when it created one, false when a file was already there. Throws on failure.
-bool CreateDoorlockDatabase(const std::string& path);

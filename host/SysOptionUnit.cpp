@@ -53,6 +53,7 @@ void TSysOption::Load() {
   UseNativeDoorlockDb = ini.ReadBool(kDoorlock, "UseNativeDoorlockDb", false);
   SaveDoorlockRecord = ini.ReadBool(kDoorlock, "SaveDoorlockRecord", false);
   AllowedClients = ini.ReadString(kSys, "AllowedClients", "");
+  DatabaseConnection = ini.ReadString(kDoorlock, "DatabaseConnection", "");
 }
 
 void TSysOption::Save() const {

@@ -12,10 +12,11 @@ class TSysOption {
   // Keeps the path; reads nothing.
   explicit TSysOption(std::string file_name) : FileName(std::move(file_name)) {}
 
-  // Reads the nine keys and AllowedClients; a missing file, key or unreadable value gives
-  // the default.
+  // Reads the nine keys, AllowedClients and DatabaseConnection; a missing file, key or
+  // unreadable value gives the default.
   void Load();
-  // Writes the nine keys from the fields (AllowedClients is set by hand only). Throws
+  // Writes the nine keys from the fields (AllowedClients and DatabaseConnection are set by
+  // hand only). Throws
   // std::runtime_error naming the file when it cannot be written.
   void Save() const;
 
@@ -45,6 +46,9 @@ class TSysOption {
   // The addresses and networks that may send requests, as TClientAdmission reads them;
   // empty admits every address.
   std::string AllowedClients;
+  // [DoorlockOption] DatabaseConnection: the ODBC connection string of the record store's
+  // database; empty for Client.mdb in the program's folder.
+  std::string DatabaseConnection;
 };
 
 // The options of the run; null until start-up makes them.

@@ -16,7 +16,9 @@ std::string CommandLineUsage(const std::string& program) {
          "              the server; a port that cannot be taken ends it with status 1\n"
          "  --dir DIR   folder of Option.ini, Client.mdb and the daily logs\n"
          "              (default: the program's folder)\n"
-         "  --init-db   create Client.mdb in that folder when it is absent, then exit\n";
+         "  --init-db   create the record store's tables where they are absent, then\n"
+         "              exit: Client.mdb in that folder (an existing file is left\n"
+         "              alone), or the database of [DoorlockOption] DatabaseConnection\n";
 }
 
 TCommandLine ParseCommandLine(int argc, char** argv) {

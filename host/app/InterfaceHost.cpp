@@ -10,6 +10,7 @@
 #include "common/DateTime.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
+#include "doorlock/store/DatabaseChoice.h"
 #include "host/InterfaceListener.h"
 #include "host/LogFileUnit.h"
 #include "host/ModeOperations.h"
@@ -36,7 +37,9 @@ class TAttached {
 
 class TRecordStoreRun {
  public:
-  explicit TRecordStoreRun(const std::string& dir) { StartDoorlockRecordManager(dir); }
+  TRecordStoreRun(const std::string& dir, const std::string& connection) {
+    StartDoorlockRecordManager(dir, connection);
+  }
   ~TRecordStoreRun() { StopDoorlockRecordManager(); }
   TRecordStoreRun(const TRecordStoreRun&) = delete;
   TRecordStoreRun& operator=(const TRecordStoreRun&) = delete;
@@ -47,16 +50,15 @@ std::unique_ptr<T> Make(const std::function<std::unique_ptr<T>()>& factory) {
   return factory ? factory() : nullptr;
 }
 
+// --init-db: the tables in the database that Option.ini names, or Client.mdb in `dir`.
 int InitDatabase(const std::string& dir) {
-  const std::string path = dir + "/Client.mdb";
+  TSysOption options(dir + "/Option.ini");
+  options.Load();
   try {
-    if (CreateDoorlockDatabase(path))
-      std::cout << "Created " << path << " with its tables T_Room and T_IssueCardRecord.\n";
-    else
-      std::cout << path << " already exists; left unchanged.\n";
+    std::cout << InitDoorlockDatabase(dir, options.DatabaseConnection) << "\n";
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << "Could not create " << path << ": " << error.what() << "\n";
+    std::cerr << "Could not create the record store's tables: " << error.what() << "\n";
     return 1;
   }
 }
@@ -116,7 +118,7 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   sys_option.Load();
   TAttached<TSysOption> sys_option_attached(SysOption, &sys_option);
 
-  TRecordStoreRun record_store(line.dir);
+  TRecordStoreRun record_store(line.dir, sys_option.DatabaseConnection);
 
   std::unique_ptr<TWindowedView> windows;
   if (!line.headless) windows = setup.make_windows(argc, argv);

@@ -568,16 +568,13 @@ TEST_F(MissingDatabaseTest, IssueCardStillWritesAndReplies) {
   copy.copy = "1";
   Strings log;
   EXPECT_EQ(Send(IssueCardRequest(copy), &log), Reply("200", "发卡成功", 123456));
-  // The look-up, the room it adds and the card record each log their failure; the card
-  // record waits in memory for the file.
-  EXPECT_EQ(log, (Strings{"执行操作->", failure, failure, failure,
-                          "等待写入数据库: 发卡记录1条, 房间开始时间0个", "房间(01)发卡成功",
-                          "完成一次操作"}));
-  EXPECT_EQ(Send(IssueCardRequest({}), &log), Reply("200", "发卡成功", 123456));
-  // The update and the card record, which wait as well.
-  EXPECT_EQ(log, (Strings{"执行操作->", failure, "等待写入数据库: 发卡记录1条, 房间开始时间1个",
-                          failure, "等待写入数据库: 发卡记录2条, 房间开始时间1个",
+  // The look-up logs its failure; the room it adds and the card record then join the
+  // waiting rows at once, without trying the file again, and the log says rows wait.
+  EXPECT_EQ(log, (Strings{"执行操作->", failure, "等待写入数据库: 发卡记录0条, 房间开始时间1个",
                           "房间(01)发卡成功", "完成一次操作"}));
+  EXPECT_EQ(Send(IssueCardRequest({}), &log), Reply("200", "发卡成功", 123456));
+  // The update and the card record wait as well; the log said so once.
+  EXPECT_EQ(log, (Strings{"执行操作->", "房间(01)发卡成功", "完成一次操作"}));
   EXPECT_EQ(device.Calls(), (Strings{"WriteCard", "WriteCard"}));
   EXPECT_FALSE(std::filesystem::exists(database));
 }

@@ -16,6 +16,7 @@
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
+#include "doorlock/store/SqliteSide.h"
 #include "doorlock/MyDoorLockUnit.h"
 #include "host/MessageBox.h"
 #include "record_store/StoreTestSupport.h"
@@ -39,7 +40,7 @@ class DoorlockTestFixture : public ::testing::Test {
     sim_ = std::make_unique<korvel_test::EncoderSimProcess>(
         Strings{"--link", Path("COM1"), "--card", Path("card.hex"), "--journal", Path("journal")});
     CreateDoorlockDatabase(Path("Client.mdb"));
-    store_.Open(Path("Client.mdb"));
+    store_.Open(std::make_unique<TSqliteSide>(Path("Client.mdb")));
     lock_options_.HotelFlag = "A1B2C3";
     DoorLockOptions = &lock_options_;
     DoorlockRecordManager = &store_;

@@ -24,6 +24,7 @@
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
+#include "doorlock/store/SqliteSide.h"
 #include "encoder/KeyCardBlock.h"
 #include "fuzz/FuzzCheck.h"
 #include "host/LogFileUnit.h"
@@ -175,7 +176,7 @@ class World {
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
     CreateDoorlockDatabase(path);
     store_ = std::make_unique<TDoorlockRecordManager>();
-    store_->Open(path);
+    store_->Open(std::make_unique<TSqliteSide>(path));
   }
 
   korvel_test::TempDir dir_;

@@ -10,6 +10,7 @@
 
 #include "common/DateTime.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
+#include "doorlock/store/SqliteSide.h"
 #include "record_store/StoreTestSupport.h"
 
 namespace {
@@ -22,6 +23,12 @@ using Strings = std::vector<std::string>;
 
 TDateTime At(int year, int month, int day, int hour, int minute, int second = 0, int msec = 0) {
   return *korvel::EncodeDateTime({year, month, day, hour, minute, second, msec});
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1000 && !condition(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return condition();
 }
 
 class RecordStoreTest : public ::testing::Test {
@@ -107,10 +114,11 @@ TEST_F(RecordStoreTest, MissingTableIsLoggedAndARepairedFileIsUsed) {
   Rows(database, "drop table T_Room");
   EXPECT_EQ(store->GetLastCheckInTime("000101"), 0);
   store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, 30));
-  EXPECT_EQ(globals.LogMessages(), (Strings{"no such table: T_Room", "no such table: T_Room"}));
+  EXPECT_EQ(globals.LogMessages(),
+            (Strings{"no such table: T_Room", "等待写入数据库: 发卡记录0条, 房间开始时间1个"}));
 
   Rows(database, "create table T_Room(RoomNo text primary key, LastCheckInTime text)");
-  store->AddRoom("000101", At(2008, 5, 1, 13, 30));
+  EXPECT_TRUE(Eventually([&] { return RoomRows() == Strings{"000101|2008-05-01 13:30:00.000"}; }));
   EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 1, 13, 30));
 }
 
@@ -136,12 +144,6 @@ class OtherProgram {
   std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db_{nullptr, &sqlite3_close_v2};
 };
 
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000 && !condition(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return condition();
-}
-
 void AddRecord(TDoorlockRecordManager* store, const std::string& register_id) {
   const TDateTime start = At(2008, 5, 1, 13, 30);
   store->AddIssueCardRecord(register_id, "1", "000101", 1, start, start, start, false, "G", start);
@@ -155,18 +157,18 @@ TEST_F(RecordStoreTest, RowsRefusedWhileTheFileIsGoneAreWrittenInOrderOnceItIsBa
   AddRecord(store, "R3");
   EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 2, 9, 0));
   const std::string gone = "Could not find file '" + database + "'.";
-  EXPECT_EQ(globals.LogMessages(), (Strings{gone, "等待写入数据库: 发卡记录1条, 房间开始时间0个",
-                                            gone, "等待写入数据库: 发卡记录1条, 房间开始时间1个",
-                                            gone, "等待写入数据库: 发卡记录2条, 房间开始时间1个"}));
+  EXPECT_EQ(globals.LogMessages(), (Strings{gone, "等待写入数据库: 发卡记录1条, 房间开始时间0个"}));
 
   std::filesystem::rename(database + ".away", database);
   AddRecord(store, "R4");
-  EXPECT_EQ(Rows(database, "select RegisterId from T_IssueCardRecord order by Id"),
-            (Strings{"R1", "R2", "R3", "R4"}));
+  EXPECT_TRUE(Eventually([&] {
+    return Rows(database, "select RegisterId from T_IssueCardRecord order by Id") ==
+           Strings{"R1", "R2", "R3", "R4"};
+  }));
   EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-02 09:00:00.000"});
   const Strings log = globals.LogMessages();
   EXPECT_EQ(Strings(log.end() - 2, log.end()),
-            (Strings{"新建房间000101", "等待的记录已写入数据库: 发卡记录2条, 房间开始时间1个"}));
+            (Strings{"新建房间000101", "等待的记录已写入数据库: 发卡记录3条, 房间开始时间1个"}));
 }
 
 // The previous guest's start must not win while another program holds the file, and the
@@ -218,36 +220,50 @@ class UnopenedStoreTest : public ::testing::Test {
   const std::string database = dir.Path() + "/Client.mdb";
 };
 
-TEST_F(UnopenedStoreTest, MissingFileIsLoggedAtEveryUseAndOpenedOnceItExists) {
+TEST_F(UnopenedStoreTest, MissingFileIsLoggedAndItsRowsWaitUntilItExists) {
   StartDoorlockRecordManager(dir.Path());
   ASSERT_NE(DoorlockRecordManager, nullptr);
   const std::string failure = "Could not find file '" + database + "'.";
   EXPECT_EQ(globals.LogMessages(), Strings{failure});
 
-  DoorlockRecordManager->AddRoom("000101", At(2008, 5, 1, 13, 30));
   EXPECT_EQ(DoorlockRecordManager->GetLastCheckInTime("000101"), 0);
-  EXPECT_EQ(globals.LogMessages(), (Strings{failure, failure, failure}));
+  DoorlockRecordManager->AddRoom("000101", At(2008, 5, 1, 13, 30));
+  EXPECT_EQ(DoorlockRecordManager->GetLastCheckInTime("000101"), At(2008, 5, 1, 13, 30));
+  EXPECT_EQ(globals.LogMessages(),
+            (Strings{failure, failure, "等待写入数据库: 发卡记录0条, 房间开始时间1个"}));
   EXPECT_FALSE(std::filesystem::exists(database));
 
   ASSERT_TRUE(CreateDoorlockDatabase(database));
-  DoorlockRecordManager->AddRoom("000101", At(2008, 5, 1, 13, 30));
-  EXPECT_EQ(DoorlockRecordManager->GetLastCheckInTime("000101"), At(2008, 5, 1, 13, 30));
+  EXPECT_TRUE(Eventually([&] {
+    return Rows(database, "select RoomNo, LastCheckInTime from T_Room") ==
+           Strings{"000101|2008-05-01 13:30:00.000"};
+  }));
 }
 
+// Linux cannot open a hotel's Access file: it is named in the log and on standard error,
+// the room start waits, and the file is left as it is.
 TEST_F(UnopenedStoreTest, AccessFileIsNamedInTheLogAndLeftAlone) {
   std::string jet("\x00\x01\x00\x00Standard Jet DB\x00", 20);
   jet.resize(4096, '\x5a');
   std::ofstream(database, std::ios::binary) << jet;
 
+  testing::internal::CaptureStderr();
   StartDoorlockRecordManager(dir.Path());
+  const std::string standard_error = testing::internal::GetCapturedStderr();
   DoorlockRecordManager->AddRoom("000101", At(2008, 5, 1, 13, 30));
   const Strings log = globals.LogMessages();
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], log[1]);
   EXPECT_NE(log[0].find("Access (Jet)"), std::string::npos) << log[0];
   EXPECT_NE(log[0].find(database), std::string::npos) << log[0];
+  EXPECT_EQ(log[1], "等待写入数据库: 发卡记录0条, 房间开始时间1个");
+  EXPECT_NE(standard_error.find("'" + database + "' is an Access (Jet) database"),
+            std::string::npos)
+      << standard_error;
 
   EXPECT_FALSE(CreateDoorlockDatabase(database));
+  testing::internal::CaptureStderr();
+  StopDoorlockRecordManager();
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(ReadBytes(database), jet);
 }
 

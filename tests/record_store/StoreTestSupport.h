@@ -13,6 +13,7 @@
 #include "common/Text.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
+#include "doorlock/store/SqliteSide.h"
 #include "host/LogFileUnit.h"
 #include "host/SysOptionUnit.h"
 #include "support/PmsLoopback.h"

@@ -176,7 +176,7 @@ void CheckFault(const DatabaseFault& fault) {
   const PmsReply issued = Ask(port, IssueCard(1, 2));
   EXPECT_EQ(issued.Code(), "200") << issued.text;
   EXPECT_NE(issued.Field("CardNo"), "-1");
-  const std::string log = LogEntries(dir.Path());
+  const std::string log = "\r\n" + LogEntries(dir.Path());
   EXPECT_NE(log.find("\r\n" + fault.log_line(database) + "\r\n"), std::string::npos) << log;
   EXPECT_EQ(Ask(port, "<DoorRequest type=\"ReadCard\"/>").Code(), "200");
 

@@ -1,0 +1,47 @@
+// The record store's database side for a database reached through ODBC: a connection
+// string from Option.ini (a DSN, PostgreSQL, SQL Server, ...) or the hotel's Access
+// Client.mdb opened through the driver Windows ships. The statements are the store's own
+// with bound parameters. Every ODBC call runs on one thread of the side's own, as the
+// Access driver wants. A failure that is not the row's own closes the connection; the
+// next operation connects again, waiting about a second at most. No message carries the
+// connection string's password.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doorlock/store/DatabaseSide.h"
+#include "doorlock/store/OwnThread.h"
+
+namespace korvel::platform {
+class OdbcConnection;
+}
+
+class TOdbcSide : public TDatabaseSide {
+ public:
+  explicit TOdbcSide(std::string connection_string);
+  ~TOdbcSide() override;
+
+  void Open() override;
+  TDateTime SelectRoomStart(const std::string& RoomNo) override;
+  long UpdateRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime) override;
+  void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime) override;
+  void InsertCardRecord(const TCardRecord& record) override;
+
+ private:
+  // Runs `statement` on the side's thread with the connection open; a failure becomes a
+  // TDatabaseError with the password masked.
+  template <class Statement>
+  auto OnConnection(Statement statement);
+  korvel::platform::OdbcConnection& Connection();
+
+  const std::string connection_string_;
+  std::unique_ptr<korvel::platform::OdbcConnection> connection_;  // null while closed
+  TOwnThread thread_;  // last: it runs the destructor's disconnect
+};
+
+// Creates T_Room (RoomNo unique) and T_IssueCardRecord (indexed by RoomNo) in the database
+// `connection_string` names, each only when it is absent, with the column types the data
+// source names. Gives the tables it created. Throws std::runtime_error (password masked).
+std::vector<std::string> CreateDoorlockTables(const std::string& connection_string);

@@ -1,0 +1,228 @@
+// The record store's behaviour on each database side: SQLite itself, the SQLite ODBC
+// driver, and a PostgreSQL server through its ODBC driver. The same cases, the same
+// expectations; only a database's own refusal message differs between sides.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "common/DateTime.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "record_store/StoreTestSupport.h"
+#include "record_store/TestDatabases.h"
+
+namespace {
+
+using korvel_test::TempDir;
+using store_test::Strings;
+using store_test::TestGlobals;
+
+TDateTime At(int year, int month, int day, int hour, int minute, int second = 0, int msec = 0) {
+  return *korvel::EncodeDateTime({year, month, day, hour, minute, second, msec});
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1000 && !condition(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return condition();
+}
+
+// Another desk's server on the same database: it adds the room between this store's
+// update, which found no row, and its insert.
+class AnotherDeskAddsTheRoomFirst : public TDatabaseSide {
+ public:
+  AnotherDeskAddsTheRoomFirst(std::unique_ptr<TDatabaseSide> side,
+                              std::unique_ptr<TDatabaseSide> other_desk)
+      : side_(std::move(side)), other_desk_(std::move(other_desk)) {}
+  void Open() override { side_->Open(); }
+  TDateTime SelectRoomStart(const std::string& room) override {
+    return side_->SelectRoomStart(room);
+  }
+  long UpdateRoomStart(const std::string& room, TDateTime start) override {
+    return side_->UpdateRoomStart(room, start);
+  }
+  void InsertRoom(const std::string& room, TDateTime start) override {
+    other_desk_->InsertRoom(room, At(2008, 5, 1, 8, 0));
+    side_->InsertRoom(room, start);
+  }
+  void InsertCardRecord(const TCardRecord& record) override { side_->InsertCardRecord(record); }
+
+ private:
+  std::unique_ptr<TDatabaseSide> side_, other_desk_;
+};
+
+class StoreSidesTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    try {
+      database = store_test::MakeTestDatabase(GetParam());
+    } catch (const std::exception& e) {
+      FAIL() << "cannot make the " << GetParam() << " database: " << e.what();
+    }
+    OpenStore(database->MakeSide());
+  }
+
+  void OpenStore(std::unique_ptr<TDatabaseSide> side) {
+    store = std::make_unique<TDoorlockRecordManager>();
+    store->Open(std::move(side));
+  }
+
+  Strings RoomRows() { return database->Rows("select RoomNo, LastCheckInTime from T_Room"); }
+  Strings RecordIds() {
+    return database->Rows("select RegisterId from T_IssueCardRecord order by OpratingTime");
+  }
+  // A card record whose OpratingTime orders it by `n`.
+  void AddRecord(int n) {
+    const TDateTime start = At(2008, 5, 1, 13, 30);
+    store->AddIssueCardRecord("R" + std::to_string(n), "1", "000101", 1, start, start, start,
+                              false, "G", At(2008, 5, 1, 14, n));
+  }
+
+  TempDir dir;
+  TestGlobals globals{dir};
+  std::unique_ptr<store_test::TestDatabase> database;
+  std::unique_ptr<TDoorlockRecordManager> store;
+};
+
+TEST_P(StoreSidesTest, LookUpGivesZeroForNoRowAndForNullTime) {
+  database->Rows("insert into T_Room(RoomNo, LastCheckInTime) values('000102', null)");
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), 0);
+  EXPECT_EQ(store->GetLastCheckInTime("000102"), 0);
+  EXPECT_EQ(globals.LogMessages(), Strings{});
+}
+
+TEST_P(StoreSidesTest, TimesComeBackToTheMillisecond) {
+  const TDateTime start = At(2008, 5, 1, 13, 30, 0, 123);
+  store->AddRoom("000101", start);
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:30:00.123"});
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), start);
+}
+
+TEST_P(StoreSidesTest, UpdateAddsAnUnknownRoomOnceAndReplacesAKnownTime) {
+  store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, 30));
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:30:00.000"});
+  EXPECT_EQ(globals.LogMessages(), Strings{"新建房间000101"});
+
+  store->UpdateLastCheckInTime("000101", At(2008, 5, 2, 9, 0));
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-02 09:00:00.000"});
+  EXPECT_EQ(globals.LogMessages(), Strings{"新建房间000101"});
+}
+
+TEST_P(StoreSidesTest, SimultaneousUpdatesOfANewRoomAddItOnce) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back(
+        [this, i] { store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, i)); });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(RoomRows().size(), 1u);
+  EXPECT_EQ(globals.LogMessages(), Strings{"新建房间000101"});
+}
+
+// With RoomNo unique, two desks cutting first cards for one room at once leave one row
+// holding the later start.
+TEST_P(StoreSidesTest, InsertRefusedBecauseAnotherDeskAddedTheRoomBecomesTheUpdate) {
+  OpenStore(std::make_unique<AnotherDeskAddsTheRoomFirst>(database->MakeSide(),
+                                                          database->MakeSide()));
+  store->UpdateLastCheckInTime("000101", At(2008, 5, 2, 9, 0));
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-02 09:00:00.000"});
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 2, 9, 0));
+}
+
+TEST_P(StoreSidesTest, SecondAddRoomForAKeyIsRefusedAndLogged) {
+  store->AddRoom("000101", At(2008, 5, 1, 13, 30));
+  store->AddRoom("000101", At(2008, 5, 2, 9, 0));
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:30:00.000"});
+  const Strings log = globals.LogMessages();
+  ASSERT_EQ(log.size(), 2u) << testing::PrintToString(log);
+  EXPECT_EQ(log[0], "新建房间000101");
+  EXPECT_FALSE(log[1].empty());
+  // Refused for itself, the row does not wait.
+  EXPECT_EQ(log[1].find("等待"), std::string::npos) << log[1];
+}
+
+TEST_P(StoreSidesTest, RoomKeysMatchExactlyAsTyped) {
+  store->AddRoom("01'02", At(2008, 5, 1, 13, 30));
+  store->AddRoom("0102", At(2008, 5, 2, 9, 0));
+  EXPECT_EQ(store->GetLastCheckInTime("01'02"), At(2008, 5, 1, 13, 30));
+  EXPECT_EQ(store->GetLastCheckInTime("0102"), At(2008, 5, 2, 9, 0));
+  EXPECT_EQ(store->GetLastCheckInTime("01''02"), 0);
+  EXPECT_EQ(store->GetLastCheckInTime("01' or '1'='1"), 0);
+}
+
+TEST_P(StoreSidesTest, CardRecordKeepsEveryValue) {
+  store->AddIssueCardRecord("R1", "-1", "000101", 1, At(2008, 5, 1, 13, 30), At(2008, 5, 1, 14, 0),
+                            At(2008, 5, 3, 13, 0), true, "张三", At(2008, 5, 1, 14, 5, 6, 789));
+  EXPECT_EQ(database->Rows("select RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, "
+                           "CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime "
+                           "from T_IssueCardRecord"),
+            Strings{"R1|-1|000101|1|2008-05-01 13:30:00.000|2008-05-01 14:00:00.000|"
+                    "2008-05-03 13:00:00.000|1|张三|2008-05-01 14:05:06.789"});
+  EXPECT_EQ(globals.LogMessages(), Strings{});
+}
+
+// A missing table is the database's state, not the row's fault: the start waits, the
+// look-up sees it, and it is written once the table is back, without a further request.
+TEST_P(StoreSidesTest, MissingTableKeepsTheStartWaitingUntilTheTableIsBack) {
+  database->Rows("drop table T_Room");
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), 0);
+  store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, 30));
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 1, 13, 30));
+  Strings log = globals.LogMessages();
+  ASSERT_EQ(log.size(), 2u) << testing::PrintToString(log);
+  EXPECT_EQ(log[1], "等待写入数据库: 发卡记录0条, 房间开始时间1个");
+
+  database->RecreateRoomTable();
+  EXPECT_TRUE(Eventually([&] { return RoomRows() == Strings{"000101|2008-05-01 13:30:00.000"}; }))
+      << testing::PrintToString(RoomRows());
+  log = globals.LogMessages();
+  EXPECT_EQ(Strings(log.end() - 2, log.end()),
+            (Strings{"新建房间000101", "等待的记录已写入数据库: 发卡记录0条, 房间开始时间1个"}));
+}
+
+// Rows refused while the database is away wait in order, the look-up sees the waiting
+// start, the log says once that rows wait, and all are written once it is back, by the
+// store's own retry.
+TEST_P(StoreSidesTest, RowsRefusedDuringAnOutageAreWrittenInOrderOnceItEnds) {
+  AddRecord(1);
+  {
+    const auto outage = database->Outage();
+    AddRecord(2);
+    store->UpdateLastCheckInTime("000101", At(2008, 5, 2, 9, 0));
+    AddRecord(3);
+    store->AddRoom("000102", At(2008, 5, 2, 10, 0));
+    EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 2, 9, 0));
+    EXPECT_EQ(store->GetLastCheckInTime("000102"), At(2008, 5, 2, 10, 0));
+    const Strings log = globals.LogMessages();
+    ASSERT_EQ(log.size(), 2u) << testing::PrintToString(log);
+    EXPECT_EQ(log[1], "等待写入数据库: 发卡记录1条, 房间开始时间0个");
+  }
+  AddRecord(4);
+  EXPECT_TRUE(Eventually([&] { return RecordIds().size() == 4; }));
+  EXPECT_EQ(RecordIds(), (Strings{"R1", "R2", "R3", "R4"}));
+  EXPECT_EQ(RoomRows().size(), 2u);
+  EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 2, 9, 0));
+  EXPECT_EQ(store->GetLastCheckInTime("000102"), At(2008, 5, 2, 10, 0));
+  const Strings log = globals.LogMessages();
+  EXPECT_EQ(log.back(), "等待的记录已写入数据库: 发卡记录3条, 房间开始时间2个");
+}
+
+TEST_P(StoreSidesTest, StopWithRowsStillRefusedSaysHowManyAreLost) {
+  const auto outage = database->Outage();
+  AddRecord(1);
+  AddRecord(2);
+  testing::internal::CaptureStderr();
+  store.reset();
+  const std::string standard_error = testing::internal::GetCapturedStderr();
+  const std::string lost = "未能写入数据库, 已丢失: 发卡记录2条, 房间开始时间0个";
+  EXPECT_EQ(globals.LogMessages().back(), lost);
+  EXPECT_NE(standard_error.find(lost), std::string::npos) << standard_error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, StoreSidesTest,
+                         testing::Values("sqlite", "sqlite_odbc", "postgresql"),
+                         [](const testing::TestParamInfo<std::string>& side) {
+                           return side.param;
+                         });
+
+}  // namespace
