@@ -1,6 +1,7 @@
 #include "doorlock/DoorlockRecordManagerUnit.h"
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 
 #include "doorlock/store/DatabaseChoice.h"
@@ -116,30 +117,34 @@ TDateTime TDoorlockRecordManager::GetLastCheckInTime(const std::string& RoomNo) 
   }
 }
 
-void TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& RoomNo,
-                                                   TDateTime LastCheckInTime) {
-  std::lock_guard<std::mutex> lock(mutex_);
+void TDoorlockRecordManager::WriteOrKeepWaiting(const std::function<void()>& write,
+                                                const std::function<void()>& keep) {
   const bool was_waiting = !waiting_starts_.empty() || !waiting_records_.empty();
   if (!RowsMustWait() && side_) {
     try {
-      WriteRoomStart(RoomNo, LastCheckInTime);
+      write();
+      database_failing_ = false;
       return;
     } catch (const TDatabaseError& e) {
       if (!KeepRefusedRow(e)) return;
     }
   }
-  waiting_starts_[RoomNo] = LastCheckInTime;
+  keep();
   if (!was_waiting) {
     WriteLog("等待写入数据库: " + WaitingText());
     ReportWriteProblem();
   }
 }
 
+void TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& RoomNo,
+                                                   TDateTime LastCheckInTime) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  WriteOrKeepWaiting([&] { WriteRoomStart(RoomNo, LastCheckInTime); },
+                     [&] { waiting_starts_[RoomNo] = LastCheckInTime; });
+}
+
 void TDoorlockRecordManager::WriteRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime) {
-  if (side_->UpdateRoomStart(RoomNo, LastCheckInTime) > 0) {
-    database_failing_ = false;
-    return;
-  }
+  if (side_->UpdateRoomStart(RoomNo, LastCheckInTime) > 0) return;
   try {
     InsertRoom(RoomNo, LastCheckInTime);
   } catch (const TDatabaseError& e) {
@@ -151,25 +156,12 @@ void TDoorlockRecordManager::WriteRoomStart(const std::string& RoomNo, TDateTime
 
 void TDoorlockRecordManager::AddRoom(const std::string& RoomNo, TDateTime LastCheckInTime) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool was_waiting = !waiting_starts_.empty() || !waiting_records_.empty();
-  if (!RowsMustWait() && side_) {
-    try {
-      InsertRoom(RoomNo, LastCheckInTime);
-      return;
-    } catch (const TDatabaseError& e) {
-      if (!KeepRefusedRow(e)) return;
-    }
-  }
-  waiting_starts_[RoomNo] = LastCheckInTime;
-  if (!was_waiting) {
-    WriteLog("等待写入数据库: " + WaitingText());
-    ReportWriteProblem();
-  }
+  WriteOrKeepWaiting([&] { InsertRoom(RoomNo, LastCheckInTime); },
+                     [&] { waiting_starts_[RoomNo] = LastCheckInTime; });
 }
 
 void TDoorlockRecordManager::InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime) {
   side_->InsertRoom(RoomNo, LastCheckInTime);
-  database_failing_ = false;
   WriteLog("新建房间" + RoomNo);
 }
 
@@ -180,21 +172,8 @@ void TDoorlockRecordManager::AddIssueCardRecord(
   std::lock_guard<std::mutex> lock(mutex_);
   TCardRecord record{RegisterId,  CardNo,       RoomNo, CardType,  LastCheckInTime,
                      CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime};
-  const bool was_waiting = !waiting_starts_.empty() || !waiting_records_.empty();
-  if (!RowsMustWait() && side_) {
-    try {
-      side_->InsertCardRecord(record);
-      database_failing_ = false;
-      return;
-    } catch (const TDatabaseError& e) {
-      if (!KeepRefusedRow(e)) return;
-    }
-  }
-  waiting_records_.push_back(std::move(record));
-  if (!was_waiting) {
-    WriteLog("等待写入数据库: " + WaitingText());
-    ReportWriteProblem();
-  }
+  WriteOrKeepWaiting([&] { side_->InsertCardRecord(record); },
+                     [&] { waiting_records_.push_back(std::move(record)); });
 }
 
 void TDoorlockRecordManager::WriteWaitingRows() {

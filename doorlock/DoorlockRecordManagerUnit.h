@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,10 @@ class TDoorlockRecordManager {
   // when the database cannot take them.
   void WriteWaitingRows();
 
+  // Runs `write` unless rows must wait. When they must, or when the database refused the
+  // row for a cause outside it, `keep` puts the row among the waiting ones, and the log
+  // says so when it is the first. Run with mutex_ held.
+  void WriteOrKeepWaiting(const std::function<void()>& write, const std::function<void()>& keep);
   // Run with mutex_ held. True while a new row must join the waiting ones.
   bool RowsMustWait() const;
   // Logs a failed write's message. True when the row must wait (the cause lies outside

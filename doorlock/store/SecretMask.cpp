@@ -62,7 +62,7 @@ std::string MaskPasswords(const std::string& text, const std::string& connection
     const size_t first = secret.find_first_not_of(" \t");
     secret = first == std::string::npos ? "" : secret.substr(first);
     if (secret.size() >= 2 && secret.front() == '{' && secret.back() == '}') {
-      secrets.push_back(secret);
+      // The braced form as written, and the value it stands for ("}}" is one brace).
       std::string unbraced;
       for (size_t i = 1; i + 1 < secret.size(); ++i) {
         unbraced += secret[i];

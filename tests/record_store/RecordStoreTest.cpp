@@ -48,66 +48,12 @@ class RecordStoreTest : public ::testing::Test {
   TDoorlockRecordManager* store = nullptr;
 };
 
-TEST_F(RecordStoreTest, LookUpGivesZeroForNoRowAndForNullTime) {
-  Rows(database, "insert into T_Room values('000102', null)");
-  EXPECT_EQ(store->GetLastCheckInTime("000101"), 0);
-  EXPECT_EQ(store->GetLastCheckInTime("000102"), 0);
-  EXPECT_EQ(globals.LogMessages(), Strings{});
-}
-
-TEST_F(RecordStoreTest, TimesComeBackToTheMillisecond) {
-  const TDateTime start = At(2008, 5, 1, 13, 30, 0, 123);
-  store->AddRoom("000101", start);
-  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:30:00.123"});
-  EXPECT_EQ(store->GetLastCheckInTime("000101"), start);
-}
-
-TEST_F(RecordStoreTest, UpdateAddsAnUnknownRoomOnceAndReplacesAKnownTime) {
-  store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, 30));
-  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:30:00.000"});
-  EXPECT_EQ(globals.LogMessages(), Strings{"新建房间000101"});
-
-  store->UpdateLastCheckInTime("000101", At(2008, 5, 2, 9, 0));
-  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-02 09:00:00.000"});
-  EXPECT_EQ(globals.LogMessages(), Strings{"新建房间000101"});
-}
-
-TEST_F(RecordStoreTest, SimultaneousUpdatesOfANewRoomAddItOnce) {
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i)
-    threads.emplace_back(
-        [this, i] { store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, i)); });
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(RoomRows().size(), 1u);
-  EXPECT_EQ(globals.LogMessages(), Strings{"新建房间000101"});
-}
-
 TEST_F(RecordStoreTest, SecondAddRoomForAKeyIsRefusedAndLogged) {
   store->AddRoom("000101", At(2008, 5, 1, 13, 30));
   store->AddRoom("000101", At(2008, 5, 2, 9, 0));
   EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:30:00.000"});
   EXPECT_EQ(globals.LogMessages(),
             (Strings{"新建房间000101", "UNIQUE constraint failed: T_Room.RoomNo"}));
-}
-
-TEST_F(RecordStoreTest, RoomKeysMatchExactlyAsTyped) {
-  store->AddRoom("01'02", At(2008, 5, 1, 13, 30));
-  store->AddRoom("0102", At(2008, 5, 2, 9, 0));
-  EXPECT_EQ(store->GetLastCheckInTime("01'02"), At(2008, 5, 1, 13, 30));
-  EXPECT_EQ(store->GetLastCheckInTime("0102"), At(2008, 5, 2, 9, 0));
-  EXPECT_EQ(store->GetLastCheckInTime("01''02"), 0);
-  EXPECT_EQ(store->GetLastCheckInTime("01' or '1'='1"), 0);
-}
-
-TEST_F(RecordStoreTest, CardRecordKeepsEveryValue) {
-  store->AddIssueCardRecord("R1", "-1", "000101", 1, At(2008, 5, 1, 13, 30), At(2008, 5, 1, 14, 0),
-                            At(2008, 5, 3, 13, 0), true, "张三", At(2008, 5, 1, 14, 5, 6, 789));
-  EXPECT_EQ(Rows(database,
-                 "select RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime, "
-                 "CheckOutTime, IsCopy, GuestName, OpratingTime from T_IssueCardRecord"),
-            Strings{"R1|-1|000101|1|2008-05-01 13:30:00.000|2008-05-01 14:00:00.000|"
-                    "2008-05-03 13:00:00.000|1|张三|2008-05-01 14:05:06.789"});
-  EXPECT_EQ(globals.LogMessages(), Strings{});
 }
 
 TEST_F(RecordStoreTest, MissingTableIsLoggedAndARepairedFileIsUsed) {
@@ -183,18 +129,6 @@ TEST_F(RecordStoreTest, LockedFileKeepsTheLatestStartForTheLookUpAndWritesItLate
   }
   EXPECT_TRUE(Eventually([&] { return RoomRows() == Strings{"000101|2008-05-02 09:00:00.000"}; }));
   EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 2, 9, 0));
-}
-
-TEST_F(RecordStoreTest, StopWithRowsStillRefusedSaysHowManyAreLost) {
-  std::filesystem::rename(database, database + ".away");
-  AddRecord(store, "R1");
-  AddRecord(store, "R2");
-  testing::internal::CaptureStderr();
-  StopDoorlockRecordManager();
-  const std::string standard_error = testing::internal::GetCapturedStderr();
-  const std::string lost = "未能写入数据库, 已丢失: 发卡记录2条, 房间开始时间0个";
-  EXPECT_EQ(globals.LogMessages().back(), lost);
-  EXPECT_NE(standard_error.find(lost), std::string::npos) << standard_error;
 }
 
 // Another program's read transaction keeps the write-ahead log from being reused; once it

@@ -15,7 +15,7 @@
 #include "doorlock/store/OdbcSide.h"
 #include "doorlock/store/SqliteSide.h"
 #include "platform/Odbc.h"
-#include "support/PmsLoopback.h"
+#include "record_store/StoreTestSupport.h"
 
 namespace store_test {
 
@@ -46,25 +46,7 @@ class NativeSqlite : public TestDatabase {
     if (!CreateDoorlockDatabase(path_)) throw std::runtime_error("database exists");
   }
   std::unique_ptr<TDatabaseSide> MakeSide() override { return std::make_unique<TSqliteSide>(path_); }
-  Strings Rows(const std::string& sql) override {
-    Strings rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-      std::string row;
-      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-        const unsigned char* value = sqlite3_column_text(statement, i);
-        row += (i ? "|" : "") + std::string(value ? reinterpret_cast<const char*>(value) : "NULL");
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
-  }
+  Strings Rows(const std::string& sql) override { return store_test::Rows(path_, sql); }
   std::shared_ptr<void> Outage() override {
     const std::string path = path_;
     std::filesystem::rename(path, path + ".away");
