@@ -184,9 +184,7 @@ done
 
 # ---- The Windows edition ---------------------------------------------------------------
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+source scripts/lib/ccache.sh
 for target in win32:i686 win64:x86_64; do
   edition=${target%%:*} arch=${target#*:}
   cmake -S . -B "$out/$edition" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \

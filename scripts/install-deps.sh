@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libexpat1-dev libsqlite3-dev libsodium-dev libgtest-dev
   unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   xvfb xauth xdotool imagemagick fonts-wqy-microhei strace sqlite3 iproute2 procps
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm ccache
 )
 
 missing=()

@@ -33,7 +33,8 @@ case "$kind" in
     ;;
 esac
 ./scripts/install-deps.sh
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE="$sanitize" \
+source scripts/lib/ccache.sh
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE="$sanitize" "${launcher[@]}" \
   -DKORVEL_SANITIZE_EXCEPT="$except" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target korvel-tests

@@ -62,9 +62,7 @@ echo "test-windows: encoder-check.exe wrote and read the card through COM1 under
 # (tests/windows/vendor-dll, built apart, cdecl) in place of ours, bound by encoder-check
 # built with KORVEL_ENCODER_CALLCONV=cdecl. The x86-64 pair runs under Wine; of the
 # 32-bit pair, where the convention changes the symbols, the names are compared.
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+source scripts/lib/ccache.sh
 for target in win32:i686 win64:x86_64; do
   edition=${target%%:*} arch=${target#*:}
   toolchain=$PWD/cmake/toolchains/mingw-$arch.cmake
