@@ -30,6 +30,8 @@ class RequestBuilder {
     XML_SetCommentHandler(parser_, OnComment);
     XML_SetCdataSectionHandler(parser_, OnCdataStart, OnCdataEnd);
     XML_SetSkippedEntityHandler(parser_, OnSkippedEntity);
+    XML_SetEntityDeclHandler(parser_, OnEntityDeclaration);
+    XML_SetAttlistDeclHandler(parser_, OnAttributeDeclaration);
     if (XML_Parse(parser_, text_.data(), static_cast<int>(text_.size()), XML_TRUE) !=
         XML_STATUS_OK) {
       const std::string what =
@@ -55,9 +57,27 @@ class RequestBuilder {
   // Only met in a document with an external DTD subset, which is never read: the value
   // of the reference is unknown, so the document cannot be read.
   static void OnSkippedEntity(void* data, const XML_Char* name, int) {
-    RequestBuilder& self = Of(data);
-    self.error_ = std::string("undefined entity &") + name + ";";
-    XML_StopParser(self.parser_, XML_FALSE);
+    Of(data).Refuse(std::string("undefined entity &") + name + ";");
+  }
+
+  // A request is read as written: only the predefined entities and character references
+  // stand for other text. A document type that declares an entity, or a default for an
+  // attribute, could change what the request says (its type included), so it is refused.
+  static void OnEntityDeclaration(void* data, const XML_Char* name, int, const XML_Char*, int,
+                                  const XML_Char*, const XML_Char*, const XML_Char*,
+                                  const XML_Char*) {
+    Of(data).Refuse(std::string("entity ") + name + " declared in the document");
+  }
+  static void OnAttributeDeclaration(void* data, const XML_Char* element,
+                                     const XML_Char* attribute, const XML_Char*,
+                                     const XML_Char* default_value, int) {
+    if (default_value)
+      Of(data).Refuse(std::string("default for attribute ") + attribute + " of " + element +
+                      " declared in the document");
+  }
+  void Refuse(std::string why) {
+    error_ = std::move(why);
+    XML_StopParser(parser_, XML_FALSE);
   }
 
   // The current event's place in the text; empty inside an internal entity.

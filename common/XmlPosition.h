@@ -5,7 +5,9 @@
 //
 // The text must be a well-formed XML document (checked by Expat): a bare "&", an
 // undefined entity, a repeated attribute, a character XML forbids, anything but
-// comments and processing instructions after the root, and the like are refused.
+// comments and processing instructions after the root, and the like are refused. So is a
+// document type that declares an entity or an attribute's default: only the predefined
+// entities and character references are resolved.
 // Thread-safe; nothing is shared between calls.
 #pragma once
 

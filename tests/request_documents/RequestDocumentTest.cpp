@@ -20,15 +20,29 @@ struct ModeCase {
   bool reads_the_document;
 };
 
-// Each case with "TYPE" standing for the mode's request type; the two first children
-// make a complete member-card read.
+// Each case with every quoted "TYPE" standing for the mode's request type; the two first
+// children make a complete member-card read.
 std::string Request(std::string text, const std::string& type) {
-  return text.replace(text.find("TYPE"), 4, type);
+  for (size_t at = text.find("\"TYPE\""); at != std::string::npos;
+       at = text.find("\"TYPE\"", at + type.size()))
+    text.replace(at + 1, 4, type);
+  return text;
 }
 
 TEST(RequestDocumentTest, OnlyWellFormedDocumentsAreServed) {
-  const char kServed[] = "<R type=\"TYPE\"><I/><F>1</F><V>a &amp; &#x53D1; &lt;b&gt;</V></R>";
+  const char* served[] = {
+      "<R type=\"TYPE\"><I/><F>1</F><V>a &amp; &#x53D1; &lt;b&gt;</V></R>",
+      // A document type that declares nothing that could change the request is harmless.
+      "<!DOCTYPE R><R type=\"TYPE\"><I/><F>1</F><V>x</V></R>",
+      "<!DOCTYPE R [<!ATTLIST R x CDATA #IMPLIED>]><R type=\"TYPE\"><I/><F>1</F><V>x</V></R>",
+  };
   const char* not_well_formed[] = {
+      // A document type never supplies what a request says: its type least of all.
+      "<!DOCTYPE R [<!ENTITY t \"TYPE\">]><R type=\"&t;\"><I/><F>1</F></R>",
+      "<!DOCTYPE R [<!ATTLIST R type CDATA \"TYPE\">]><R><I/><F>1</F></R>",
+      "<!DOCTYPE R [<!ATTLIST R type CDATA #FIXED \"TYPE\">]><R type=\"TYPE\"><I/><F>1</F></R>",
+      "<!DOCTYPE R [<!ENTITY v \"1\">]><R type=\"TYPE\"><I/><F>&v;</F></R>",
+      "<!DOCTYPE R [<!ENTITY % p \"\">]><R type=\"TYPE\"><I/><F>1</F></R>",
       "<R type=\"TYPE\"><I/><F>1</F><V>a & b</V></R>",
       "<R type=\"TYPE\"><I/><F>1</F><V>&nbsp;</V></R>",
       "<!DOCTYPE R SYSTEM \"r.dtd\"><R type=\"TYPE\"><I/><F>1</F><V>&x;</V></R>",
@@ -55,7 +69,7 @@ TEST(RequestDocumentTest, OnlyWellFormedDocumentsAreServed) {
   for (const ModeCase& mode : modes) {
     SCOPED_TRACE(mode.name);
     korvel_test::LoopbackListener listener(mode.make_handler);
-    EXPECT_NE(listener.Exchange(Request(kServed, mode.type)), "");
+    for (const char* text : served) EXPECT_NE(listener.Exchange(Request(text, mode.type)), "");
     for (const char* text : not_well_formed) {
       const std::string request = Request(text, mode.type);
       EXPECT_EQ(listener.Exchange(request).empty(), mode.reads_the_document) << request;
