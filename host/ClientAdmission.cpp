@@ -88,3 +88,16 @@ bool TClientAdmission::Admit(const PeerAddress& peer) {
     WriteLog("Connections from " + text + " are refused: not in AllowedClients.");
   return false;
 }
+
+void TClientAdmission::NoteOverLimit(const PeerAddress& peer, size_t limit) {
+  const auto now = std::chrono::steady_clock::now();
+  const std::string text = korvel::platform::AddressText(peer);
+  const auto logged = over_limit_logged_.find(text);
+  if (logged != over_limit_logged_.end() && now - logged->second < std::chrono::minutes(1)) return;
+  // Addresses not heard of for a minute are forgotten, so the map stays small.
+  std::erase_if(over_limit_logged_,
+                [&](const auto& entry) { return now - entry.second >= std::chrono::minutes(1); });
+  over_limit_logged_[text] = now;
+  WriteLog("Connections from " + text + " beyond " + std::to_string(limit) +
+           " open at once are closed (MaxConnectionsPerClient).");
+}

@@ -8,6 +8,9 @@
 // is refused, not at every connection.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +26,10 @@ class TClientAdmission {
   // True when `peer`, the address of a connection just accepted, may send requests. Called
   // by the accept loop only.
   bool Admit(const korvel::platform::PeerAddress& peer);
+  // Logs that a connection from `peer` was closed because its address held `limit`
+  // connections open already ([SysOption] MaxConnectionsPerClient); at most once a minute
+  // for each address. Called by the accept loop only.
+  void NoteOverLimit(const korvel::platform::PeerAddress& peer, size_t limit);
 
  private:
   struct Network {
@@ -35,4 +42,5 @@ class TClientAdmission {
   bool everyone_ = false;
   std::vector<Network> networks_;
   std::set<std::string> refused_logged_;
+  std::map<std::string, std::chrono::steady_clock::time_point> over_limit_logged_;
 };

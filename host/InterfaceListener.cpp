@@ -21,6 +21,9 @@ void TInterfaceListener::StartServer() {
     // A running accept loop reads the admission: it is replaced only once that loop ended.
     TCPServer.Stop();
     admission_ = std::make_unique<TClientAdmission>(SysOption->AllowedClients);
+    TCPServer.LimitConnectionsPerPeer(
+        static_cast<size_t>(SysOption->MaxConnectionsPerClient),
+        [this](const auto& peer, size_t limit) { admission_->NoteOverLimit(peer, limit); });
     TCPServer.Start(
         static_cast<uint16_t>(port),
         [this](TConnection& connection) {

@@ -53,6 +53,8 @@ void TSysOption::Load() {
   UseNativeDoorlockDb = ini.ReadBool(kDoorlock, "UseNativeDoorlockDb", false);
   SaveDoorlockRecord = ini.ReadBool(kDoorlock, "SaveDoorlockRecord", false);
   AllowedClients = ini.ReadString(kSys, "AllowedClients", "");
+  MaxConnectionsPerClient = ini.ReadInteger(kSys, "MaxConnectionsPerClient", 256);
+  if (MaxConnectionsPerClient < 0) MaxConnectionsPerClient = 256;
   DatabaseConnection = ini.ReadString(kDoorlock, "DatabaseConnection", "");
 }
 

@@ -12,11 +12,11 @@ class TSysOption {
   // Keeps the path; reads nothing.
   explicit TSysOption(std::string file_name) : FileName(std::move(file_name)) {}
 
-  // Reads the nine keys, AllowedClients and DatabaseConnection; a missing file, key or
+  // Reads the nine keys, AllowedClients, MaxConnectionsPerClient and DatabaseConnection; a missing file, key or
   // unreadable value gives the default.
   void Load();
-  // Writes the nine keys from the fields (AllowedClients and DatabaseConnection are set by
-  // hand only). Throws
+  // Writes the nine keys from the fields (AllowedClients, MaxConnectionsPerClient and
+  // DatabaseConnection are set by hand only). Throws
   // std::runtime_error naming the file when it cannot be written.
   void Save() const;
 
@@ -46,6 +46,9 @@ class TSysOption {
   // The addresses and networks that may send requests, as TClientAdmission reads them;
   // empty admits every address.
   std::string AllowedClients;
+  // How many connections one address may hold open at once; 0 for no limit. A negative
+  // value in Option.ini gives the default.
+  int32_t MaxConnectionsPerClient = 256;
   // [DoorlockOption] DatabaseConnection: the ODBC connection string of the record store's
   // database; empty for Client.mdb in the program's folder.
   std::string DatabaseConnection;

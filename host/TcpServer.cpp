@@ -37,6 +37,16 @@ void TTCPServer::Start(uint16_t port, TExecute execute, TAdmit admit) {
   accept_thread_ = std::thread([this] { AcceptLoop(); });
 }
 
+void TTCPServer::LimitConnectionsPerPeer(size_t limit, TOverLimit over_limit) {
+  per_peer_limit_ = limit;
+  over_limit_ = std::move(over_limit);
+}
+
+void TTCPServer::ForgetConnection(const Worker& worker) {
+  const auto open = open_per_peer_.find({worker.peer.family, worker.peer.bytes});
+  if (open != open_per_peer_.end() && --open->second == 0) open_per_peer_.erase(open);
+}
+
 void TTCPServer::AcceptLoop() {
   while (!stopping_) {
     ListeningSocket::AcceptFailure failure{};
@@ -55,11 +65,24 @@ void TTCPServer::AcceptLoop() {
     auto slot = workers_.end();
     try {
       Worker* worker = nullptr;
+      bool over_limit = false;
       {
         std::lock_guard<std::mutex> lock(workers_mutex_);
-        slot = workers_.emplace(workers_.end());
-        worker = &*slot;
-        worker->socket = socket;
+        // One client that opens connections without end must not take every descriptor
+        // and lock the PMS out: past its share, its connections are closed at once.
+        size_t& open = open_per_peer_[{accepted->peer.family, accepted->peer.bytes}];
+        over_limit = per_peer_limit_ > 0 && open >= per_peer_limit_;
+        if (!over_limit) {
+          ++open;
+          slot = workers_.emplace(workers_.end());
+          worker = &*slot;
+          worker->socket = socket;
+          worker->peer = accepted->peer;
+        }
+      }
+      if (over_limit) {
+        if (over_limit_) over_limit_(accepted->peer, per_peer_limit_);
+        continue;  // the socket closes with `connection`
       }
       // Made outside the lock: making a thread takes long, and every finishing worker
       // needs the lock. Only this thread joins workers, and it stores the thread first.
@@ -73,7 +96,10 @@ void TTCPServer::AcceptLoop() {
       // No memory or thread to serve it: the connection is refused, its socket closed
       // with the thread's function, and the listener goes on.
       std::lock_guard<std::mutex> lock(workers_mutex_);
-      if (slot != workers_.end()) workers_.erase(slot);
+      if (slot != workers_.end()) {
+        ForgetConnection(*slot);
+        workers_.erase(slot);
+      }
     }
   }
 }
@@ -85,6 +111,7 @@ void TTCPServer::Serve(Worker& worker, TConnection& connection) {
     // itself stays outside the lock that every worker and the accept loop take.
     std::lock_guard<std::mutex> lock(workers_mutex_);
     worker.socket = kNoSocket;
+    ForgetConnection(worker);
   }
   connection.Close();
   // The last step: from here the thread only returns, so joining it never waits long.

@@ -1,6 +1,6 @@
-// [SysOption] AllowedClients on real loopback: 127.0.0.1 and 127.0.0.2 are two hosts to
-// the server (Linux routes all of 127/8 to the loopback device, and a client may bind any
-// of them as its source).
+// [SysOption] AllowedClients and MaxConnectionsPerClient on real loopback: 127.0.0.1 and
+// 127.0.0.2 are two hosts to the server (Linux routes all of 127/8 to the loopback device,
+// and a client may bind any of them as its source).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,10 +14,8 @@
 namespace korvel_test {
 namespace {
 
-// Connects from `source` to 127.0.0.1:`port`, sends `bytes`, and returns what came back
-// until the server closed the connection; nullopt when it kept it open for 10 s.
-std::optional<std::string> ExchangeFrom(const char* source, uint16_t port,
-                                        const std::string& bytes) {
+// A connection from `source` to 127.0.0.1:`port`.
+korvel::UniqueFd ConnectFrom(const char* source, uint16_t port) {
   korvel::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in from{}, to{};
   from.sin_family = to.sin_family = AF_INET;
@@ -27,6 +25,14 @@ std::optional<std::string> ExchangeFrom(const char* source, uint16_t port,
   if (::bind(fd.fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
       ::connect(fd.fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
     throw std::runtime_error(std::string("cannot connect from ") + source);
+  return fd;
+}
+
+// Connects from `source` to 127.0.0.1:`port`, sends `bytes`, and returns what came back
+// until the server closed the connection; nullopt when it kept it open for 10 s.
+std::optional<std::string> ExchangeFrom(const char* source, uint16_t port,
+                                        const std::string& bytes) {
+  const korvel::UniqueFd fd = ConnectFrom(source, port);
   ::send(fd.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
   std::string received;
   for (;;) {
@@ -91,6 +97,38 @@ TEST(AllowedClientsTest, OnlyListedPeersAreServedAndEachRefusedAddressIsLoggedOn
         << LogEntries(dir.Path());
     EXPECT_EQ(server.Terminate(), 0);
   }
+}
+
+// One address holding its share of idle connections locks no one else out: a request from
+// another address is served, and its own further connections are closed at once and
+// logged once, until it lets some go.
+TEST(AllowedClientsTest, OneAddressHoldsAtMostItsShareOfConnections) {
+  constexpr int kLimit = 16;
+  TempDir dir;
+  std::ofstream(dir.Path() + "/Option.ini")
+      << "[SysOption]\r\nDoorlockPortNo=0\r\nMaxConnectionsPerClient=" << kLimit << "\r\n";
+  ServerProcess server(dir.Path());
+  const std::string read_card = std::string("<DoorRequest type=\"ReadCard\"/>") + '\0';
+
+  std::vector<korvel::UniqueFd> idle;
+  for (int i = 0; i < kLimit; ++i) idle.push_back(ConnectFrom("127.0.0.1", server.Port()));
+  // Accepted in order: these come after the idle ones.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ExchangeFrom("127.0.0.1", server.Port(), read_card), "");
+  const auto other = ExchangeFrom("127.0.0.2", server.Port(), read_card);
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(other->find("<DoorResponse>"), 0u) << *other;
+  EXPECT_EQ(Occurrences(LogEntries(dir.Path()),
+                        "Connections from 127.0.0.1 beyond 16 open at once are closed "
+                        "(MaxConnectionsPerClient).\r\n"),
+            1u)
+      << LogEntries(dir.Path());
+
+  idle.pop_back();
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto reply = ExchangeFrom("127.0.0.1", server.Port(), read_card);
+    return reply && reply->find("<DoorResponse>") == 0;
+  }));
+  EXPECT_EQ(server.Terminate(), 0);
 }
 
 }  // namespace

@@ -81,10 +81,17 @@ std::vector<RawClient> Connect(uint16_t port, int count, const std::string& firs
   return clients;
 }
 
-// A server with an encoder in a fresh folder.
+// A server with an encoder in a fresh folder. Every client here connects from one
+// address; `unlimited` lifts that address's share of connections for a test that holds
+// more than it.
 struct Site {
-  Site() {
-    WriteOptions(dir.Path(), /*save_records=*/true);
+  explicit Site(bool unlimited = false) {
+    if (unlimited)
+      std::ofstream(dir.Path() + "/Option.ini")
+          << "[SysOption]\r\nDoorlockPortNo=0\r\nMaxConnectionsPerClient=0\r\n"
+             "[DoorlockOption]\r\nSaveDoorlockRecord=1\r\n";
+    else
+      WriteOptions(dir.Path(), /*save_records=*/true);
     InitDatabase(dir.Path());
   }
   TempDir dir;
@@ -108,7 +115,7 @@ void RaiseOwnDescriptorLimit() {
 }
 
 TEST(HostileClientTest, HostileConnectionsNeitherStopOthersNorLeaveThreadsBehind) {
-  Site site;
+  Site site(/*unlimited=*/true);
   ServerProcess server(site.dir.Path());
   const uint16_t port = server.Port();
   const size_t idle_threads = server.SteadyThreads();
@@ -208,7 +215,7 @@ TEST(HostileClientTest, AThousandIdleConnectionsFitUnderTheHardDescriptorLimit) 
   rlimit own{};
   ::getrlimit(RLIMIT_NOFILE, &own);
   if (own.rlim_max < 4096) GTEST_SKIP() << "the hard descriptor limit is below 4096";
-  Site site;
+  Site site(/*unlimited=*/true);
   ServerProcess server(site.dir.Path(), {{RLIMIT_NOFILE, 256, 4096}});
   const uint16_t port = server.Port();
   const size_t idle_threads = server.SteadyThreads();
