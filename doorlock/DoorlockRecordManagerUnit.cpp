@@ -1,6 +1,7 @@
 #include "doorlock/DoorlockRecordManagerUnit.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
@@ -13,6 +14,10 @@ namespace {
 
 // How often the store's own thread retries waiting rows and tidies the database.
 constexpr auto kRetryInterval = std::chrono::seconds(1);
+// Room for the spool and the log's lines for a good while once the disk is full.
+constexpr size_t kReserveBytes = 1 << 20;
+constexpr char kSpoolName[] = "WaitingRows.spool";
+constexpr char kReserveName[] = "SpaceReserve.bin";
 
 std::string CountsText(size_t records, size_t starts) {
   return "发卡记录" + std::to_string(records) + "条, 房间开始时间" + std::to_string(starts) + "个";
@@ -31,15 +36,31 @@ TDoorlockRecordManager::~TDoorlockRecordManager() {
     WriteWaitingRows();
   } catch (const TDatabaseError& e) {
     WriteLog(e.what());
-    const std::string lost = "未能写入数据库, 已丢失: " + WaitingText();
-    WriteLog(lost);
-    std::cerr << lost << std::endl;
+    // What the spool holds is written after the next start; what it could not take is lost.
+    const std::string left =
+        spool_ && rows_not_spooled_ == 0
+            ? "未能写入数据库, 已保存在" + spool_->Path() + ", 下次启动时写入: " + WaitingText()
+            : "未能写入数据库, 已丢失: " + WaitingText();
+    WriteLog(left);
+    std::cerr << left << std::endl;
   }
 }
 
-void TDoorlockRecordManager::Open(std::unique_ptr<TDatabaseSide> side) {
+void TDoorlockRecordManager::Open(std::unique_ptr<TDatabaseSide> side,
+                                  const std::string& data_folder) {
   std::lock_guard<std::mutex> lock(mutex_);
   side_ = std::move(side);
+  if (!data_folder.empty()) {
+    const std::filesystem::path folder(data_folder);
+    spool_ = std::make_unique<TWaitingSpool>((folder / kSpoolName).string());
+    reserve_ = std::make_unique<TSpaceReserve>((folder / kReserveName).string(), kReserveBytes);
+    reserve_->Make();
+    TWaitingRows rows = spool_->Load();
+    waiting_starts_ = std::move(rows.starts);
+    waiting_records_ = std::move(rows.records);
+    if (!waiting_starts_.empty() || !waiting_records_.empty())
+      WriteLog("上次运行未写入数据库的记录, 等待写入: " + WaitingText());
+  }
   if (!retry_thread_.joinable()) retry_thread_ = std::thread([this] { RetryWaitingRows(); });
   try {
     side_->Open();
@@ -80,13 +101,6 @@ bool TDoorlockRecordManager::RowsMustWait() const {
   return database_failing_ || !waiting_starts_.empty() || !waiting_records_.empty();
 }
 
-bool TDoorlockRecordManager::KeepRefusedRow(const TDatabaseError& error) {
-  WriteLog(error.what());
-  if (error.RowRefused()) return false;
-  database_failing_ = true;
-  return true;
-}
-
 void TDoorlockRecordManager::ReportWriteProblem() {
   if (reported_write_problem_ || !side_) return;
   const std::string problem = side_->WriteProblem();
@@ -120,27 +134,69 @@ TDateTime TDoorlockRecordManager::GetLastCheckInTime(const std::string& RoomNo) 
 void TDoorlockRecordManager::WriteOrKeepWaiting(const std::function<void()>& write,
                                                 const std::function<void()>& keep) {
   const bool was_waiting = !waiting_starts_.empty() || !waiting_records_.empty();
+  std::string failure;
   if (!RowsMustWait() && side_) {
     try {
       write();
       database_failing_ = false;
       return;
     } catch (const TDatabaseError& e) {
-      if (!KeepRefusedRow(e)) return;
+      if (e.RowRefused()) {
+        WriteLog(e.what());
+        return;
+      }
+      database_failing_ = true;
+      failure = e.what();
     }
   }
+  // Kept first: on a full disk the spool may need the reserve that the log lines then use.
   keep();
+  if (!failure.empty()) WriteLog(failure);
   if (!was_waiting) {
     WriteLog("等待写入数据库: " + WaitingText());
     ReportWriteProblem();
   }
 }
 
+void TDoorlockRecordManager::Spool(const std::function<bool(std::string& error)>& append) {
+  if (!spool_) return;
+  std::string error;
+  if (append(error)) return;
+  if (!reserve_given_back_ && reserve_->Release()) {
+    reserve_given_back_ = true;
+    const std::string notice = "磁盘空间不足, 已启用预留空间 " +
+                               std::filesystem::path(spool_->Path()).parent_path().string() +
+                               ": " + error;
+    std::cerr << notice << std::endl;
+    WriteLog(notice);
+    if (append(error)) return;
+  }
+  ++rows_not_spooled_;
+  const std::string failure = "未能写入" + spool_->Path() + ": " + error;
+  std::cerr << failure << std::endl;
+  WriteLog(failure);
+}
+
+void TDoorlockRecordManager::RewriteSpool() {
+  if (!spool_) return;
+  std::string error;
+  if (spool_->Rewrite({waiting_starts_, waiting_records_}, error)) {
+    rows_not_spooled_ = 0;
+    if (reserve_given_back_ && waiting_starts_.empty() && waiting_records_.empty() &&
+        reserve_->Make())
+      reserve_given_back_ = false;
+    return;
+  }
+  // Rows written stay in the spool too: the next start writes them once more, which a
+  // room start bears and a card record shows twice; nothing is lost.
+  WriteLog("未能更新" + spool_->Path() + ": " + error);
+}
+
 void TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& RoomNo,
                                                    TDateTime LastCheckInTime) {
   std::lock_guard<std::mutex> lock(mutex_);
   WriteOrKeepWaiting([&] { WriteRoomStart(RoomNo, LastCheckInTime); },
-                     [&] { waiting_starts_[RoomNo] = LastCheckInTime; });
+                     [&] { KeepStart(RoomNo, LastCheckInTime); });
 }
 
 void TDoorlockRecordManager::WriteRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime) {
@@ -157,7 +213,7 @@ void TDoorlockRecordManager::WriteRoomStart(const std::string& RoomNo, TDateTime
 void TDoorlockRecordManager::AddRoom(const std::string& RoomNo, TDateTime LastCheckInTime) {
   std::lock_guard<std::mutex> lock(mutex_);
   WriteOrKeepWaiting([&] { InsertRoom(RoomNo, LastCheckInTime); },
-                     [&] { waiting_starts_[RoomNo] = LastCheckInTime; });
+                     [&] { KeepStart(RoomNo, LastCheckInTime); });
 }
 
 void TDoorlockRecordManager::InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime) {
@@ -173,11 +229,28 @@ void TDoorlockRecordManager::AddIssueCardRecord(
   TCardRecord record{RegisterId,  CardNo,       RoomNo, CardType,  LastCheckInTime,
                      CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime};
   WriteOrKeepWaiting([&] { side_->InsertCardRecord(record); },
-                     [&] { waiting_records_.push_back(std::move(record)); });
+                     [&] {
+                       Spool([&](std::string& error) { return spool_->AppendRecord(record, error); });
+                       waiting_records_.push_back(std::move(record));
+                     });
+}
+
+void TDoorlockRecordManager::KeepStart(const std::string& RoomNo, TDateTime LastCheckInTime) {
+  Spool([&](std::string& error) { return spool_->AppendStart(RoomNo, LastCheckInTime, error); });
+  waiting_starts_[RoomNo] = LastCheckInTime;
 }
 
 void TDoorlockRecordManager::WriteWaitingRows() {
   size_t written_starts = 0, written_records = 0;
+  // However far it gets, the spool is left holding what still waits.
+  struct SpoolFollows {
+    TDoorlockRecordManager& store;
+    const size_t& starts;
+    const size_t& records;
+    ~SpoolFollows() {
+      if (starts + records > 0) store.RewriteSpool();
+    }
+  } spool_follows{*this, written_starts, written_records};
   while (!waiting_starts_.empty()) {
     const auto& [room, start] = *waiting_starts_.begin();
     try {
@@ -217,7 +290,7 @@ void StartDoorlockRecordManager(const std::string& dir, const std::string& conne
   record_manager = std::make_unique<TDoorlockRecordManager>();
   DoorlockRecordManager = record_manager.get();
   try {
-    DoorlockRecordManager->Open(DatabaseSideFor(dir, connection));
+    DoorlockRecordManager->Open(DatabaseSideFor(dir, connection), dir);
   } catch (const std::exception& e) {
     WriteLog(e.what());
   }

@@ -14,10 +14,13 @@
 // or after such a failure until the database answers again, a new row joins them at once
 // instead of waiting on the database. The look-up sees a waiting room start before the
 // database. The log says the failure's message and, when rows begin to wait, how many;
-// and how many were written once they are. Destroying the store tries once more and
-// reports what could still not be kept, in the log and on standard error. A database that
-// cannot be written for a reason an administrator must mend (a read-only folder) is named
-// once on standard error.
+// and how many were written once they are. Given a data folder, the store keeps the
+// waiting rows in its spool file there too (WaitingSpool.h), so that they survive a stop
+// or a crash and are written after the next start, and keeps a reserve of disk space
+// there, given back when the spool cannot be written for lack of space. Destroying the
+// store tries once more and reports what is left, kept in the spool or lost, in the log
+// and on standard error. A database that cannot be written for a reason an administrator
+// must mend (a read-only folder) is named once on standard error.
 #pragma once
 
 #include <condition_variable>
@@ -32,6 +35,8 @@
 
 #include "common/DateTime.h"
 #include "doorlock/store/DatabaseSide.h"
+#include "doorlock/store/SpaceReserve.h"
+#include "doorlock/store/WaitingSpool.h"
 
 class TDoorlockRecordManager {
  public:
@@ -40,9 +45,10 @@ class TDoorlockRecordManager {
   TDoorlockRecordManager(const TDoorlockRecordManager&) = delete;
   TDoorlockRecordManager& operator=(const TDoorlockRecordManager&) = delete;
 
-  // Gives the store its database side and opens it. Throws TDatabaseError when it cannot
-  // be opened; the store keeps the side and its operations try again.
-  void Open(std::unique_ptr<TDatabaseSide> side);
+  // Gives the store its database side and opens it; with a `data_folder`, takes back the
+  // rows its spool there holds from an earlier run. Throws TDatabaseError when the database
+  // cannot be opened; the store keeps the side and its operations try again.
+  void Open(std::unique_ptr<TDatabaseSide> side, const std::string& data_folder = "");
 
   // The room's LastCheckInTime; the zero date-time for no row, a null value or an error.
   TDateTime GetLastCheckInTime(const std::string& RoomNo);
@@ -69,11 +75,16 @@ class TDoorlockRecordManager {
   // row for a cause outside it, `keep` puts the row among the waiting ones, and the log
   // says so when it is the first. Run with mutex_ held.
   void WriteOrKeepWaiting(const std::function<void()>& write, const std::function<void()>& keep);
+  // Puts the row that `append` writes into the spool, giving the reserve back once when
+  // the disk is full. Run with mutex_ held.
+  void Spool(const std::function<bool(std::string& error)>& append);
+  // Keeps a room start among the waiting rows, in the spool too. Run with mutex_ held.
+  void KeepStart(const std::string& RoomNo, TDateTime LastCheckInTime);
+  // Makes the spool hold what still waits, and the reserve whole again once nothing
+  // waits. Run with mutex_ held.
+  void RewriteSpool();
   // Run with mutex_ held. True while a new row must join the waiting ones.
   bool RowsMustWait() const;
-  // Logs a failed write's message. True when the row must wait (the cause lies outside
-  // it); false when the database refused the row itself and it is dropped.
-  bool KeepRefusedRow(const TDatabaseError& error);
   // How many rows wait, for the log: "发卡记录N条, 房间开始时间M个".
   std::string WaitingText() const;
   // Says once, on standard error and in the log, what keeps the database from being written.
@@ -87,6 +98,10 @@ class TDoorlockRecordManager {
   bool database_failing_ = false;  // the last statement failed, and not for its row
   std::map<std::string, TDateTime> waiting_starts_;  // latest refused start of each room
   std::deque<TCardRecord> waiting_records_;          // refused card records, oldest first
+  std::unique_ptr<TWaitingSpool> spool_;             // null without a data folder
+  std::unique_ptr<TSpaceReserve> reserve_;           // null without a data folder
+  bool reserve_given_back_ = false;
+  size_t rows_not_spooled_ = 0;  // waiting rows that are in memory only
   bool reported_write_problem_ = false;
   bool stopping_ = false;
   std::condition_variable wake_;

@@ -46,6 +46,9 @@ class AppendFile {
   // Appends all of `bytes` with one write; false with `error` set on a failed or short
   // write (a full disk).
   bool Append(const std::string& bytes, std::string& error) const;
+  // Makes what was appended durable: it reaches the disk before this returns. False with
+  // `error` set when it cannot.
+  bool Flush(std::string& error) const;
 
   // True when `path` names the open file (it was not moved aside or deleted).
   bool IsNamedBy(const std::string& path) const;

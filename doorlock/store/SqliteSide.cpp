@@ -15,8 +15,10 @@ namespace {
 // that an IssueCard answers within about a second while the file stays locked: the row
 // then waits in the store and is written later.
 constexpr int kBusyTimeoutMs = 1000;
-// The write-ahead log is cut back to this size whenever it is restarted.
-constexpr char kJournalSizeLimit[] = "pragma journal_size_limit=1048576";
+// The write-ahead log is checkpointed every 64 pages (256 KiB) and cut back to that size
+// whenever it is restarted, so a burst of cards cannot grow it over a nearly full disk.
+constexpr char kAutoCheckpoint[] = "pragma wal_autocheckpoint=64";
+constexpr char kJournalSizeLimit[] = "pragma journal_size_limit=262144";
 
 constexpr char kSelectRoom[] = "select LastCheckInTime from T_Room where RoomNo=:RoomNo";
 constexpr char kUpdateRoom[] =
@@ -210,6 +212,7 @@ TSqliteSide::TConnection& TSqliteSide::Connection() {
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   Execute(db, "pragma journal_mode=WAL");
   Execute(db, "pragma synchronous=FULL");
+  Execute(db, kAutoCheckpoint);
   Execute(db, kJournalSizeLimit);
   connection_ = std::move(connection);
   return *connection_;

@@ -109,6 +109,12 @@ bool AppendFile::Append(const std::string& bytes, std::string& error) const {
   return false;
 }
 
+bool AppendFile::Flush(std::string& error) const {
+  if (::fsync(Fd(handle_)) == 0) return true;
+  error = Reason(errno);
+  return false;
+}
+
 bool AppendFile::IsNamedBy(const std::string& path) const {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && st.st_dev == volume_ && st.st_ino == file_;

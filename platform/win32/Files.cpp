@@ -138,6 +138,12 @@ bool AppendFile::Append(const std::string& bytes, std::string& error) const {
   return false;
 }
 
+bool AppendFile::Flush(std::string& error) const {
+  if (::FlushFileBuffers(Handle(handle_))) return true;
+  error = ErrorText(::GetLastError());
+  return false;
+}
+
 bool AppendFile::IsNamedBy(const std::string& path) const {
   // No access asked: only the file's identity is read, whoever holds it open.
   const HANDLE file = ::CreateFileW(Wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,

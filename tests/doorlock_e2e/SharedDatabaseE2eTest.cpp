@@ -153,8 +153,10 @@ TEST_F(SharedDatabaseE2eTest, TwoDesksOnOnePostgresDatabaseShareTheRoomStart) {
 }
 
 // The database server stops while a desk issues three cards: each is answered as the
-// encoder says, and the three rows arrive once the server is back, without a restart.
-TEST_F(SharedDatabaseE2eTest, CardRecordsWaitWhileTheDatabaseServerIsDown) {
+// encoder says. The desk is stopped and started again while the database is still down,
+// and issues one more. Once the database is back, the four rows arrive in order without a
+// further restart.
+TEST_F(SharedDatabaseE2eTest, CardRecordsWaitWhileTheDatabaseServerIsDownAndOverARestart) {
   PostgresCluster cluster;
   const std::string database = cluster.ConnectionString(cluster.NewDatabase());
   Desk desk("DatabaseConnection=" + database + "\r\n");
@@ -164,16 +166,24 @@ TEST_F(SharedDatabaseE2eTest, CardRecordsWaitWhileTheDatabaseServerIsDown) {
 
   cluster.Stop();
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(desk.Issue(0).empty()) << i;
+  const std::string stopped = desk.Stop();
+  EXPECT_NE(stopped.find("下次启动时写入: 发卡记录3条, 房间开始时间0个"), std::string::npos)
+      << stopped;
+  desk.Start();
+  EXPECT_FALSE(desk.Issue(0).empty());
   cluster.Start();
-  const auto count = [&] {
-    return OdbcRows(database, "select count(*) from T_IssueCardRecord");
+
+  const auto opration_times = [&] {
+    return OdbcRows(database, "select OpratingTime from T_IssueCardRecord order by OpratingTime");
   };
-  EXPECT_TRUE(Eventually([&] { return count() == Strings{"4"}; })) << count()[0];
-  const std::string log = desk.Log();
-  EXPECT_NE(log.find("等待写入数据库: 发卡记录1条, 房间开始时间0个"), std::string::npos) << log;
-  EXPECT_NE(log.find("等待的记录已写入数据库: 发卡记录3条, 房间开始时间0个"), std::string::npos)
-      << log;
+  EXPECT_TRUE(Eventually([&] { return opration_times().size() == 5; }))
+      << opration_times().size();
+  EXPECT_TRUE(Eventually([&] {
+    return desk.Log().find("等待的记录已写入数据库: 发卡记录4条") != std::string::npos;
+  })) << desk.Log();
+  EXPECT_NE(desk.Log().find("上次运行未写入数据库的记录, 等待写入: 发卡记录3条"), std::string::npos);
   desk.Stop();
+  EXPECT_FALSE(fs::exists(desk.Path("WaitingRows.spool")));
 }
 
 TEST_F(SharedDatabaseE2eTest, SqliteOdbcDriverKeepsTheCardRecords) {

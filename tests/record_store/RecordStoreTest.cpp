@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -112,9 +113,16 @@ TEST_F(RecordStoreTest, RowsRefusedWhileTheFileIsGoneAreWrittenInOrderOnceItIsBa
            Strings{"R1", "R2", "R3", "R4"};
   }));
   EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-02 09:00:00.000"});
-  const Strings log = globals.LogMessages();
-  EXPECT_EQ(Strings(log.end() - 2, log.end()),
-            (Strings{"新建房间000101", "等待的记录已写入数据库: 发卡记录3条, 房间开始时间1个"}));
+  // R4 joined the waiting rows, or came after them once the retry had written them; the
+  // retry logs once it has written every waiting row.
+  Strings log;
+  EXPECT_TRUE(Eventually([&] {
+    log = globals.LogMessages();
+    return std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.rfind("等待的记录已写入数据库: 发卡记录", 0) == 0;
+    });
+  })) << testing::PrintToString(log);
+  EXPECT_NE(std::find(log.begin(), log.end(), "新建房间000101"), log.end());
 }
 
 // The previous guest's start must not win while another program holds the file, and the

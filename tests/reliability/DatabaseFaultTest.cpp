@@ -99,7 +99,7 @@ class SmallDisk {
       std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Why("mount");
-    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=1m") != 0) return Why("mount tmpfs");
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=4m") != 0) return Why("mount tmpfs");
     return "";
   }
   static std::string Why(const char* step) {
@@ -250,7 +250,7 @@ TEST(DatabaseFaultTest, CardRecordsRefusedOnAFullDiskAreWrittenInOrderOnceSpaceI
   {
     const Filler full(dir.Path() + "/filler");
     for (int room = 2; room <= 4; ++room) EXPECT_EQ(Ask(port, IssueCard(1, room)).Code(), "200");
-    EXPECT_EQ(records.Text("select count(*) from T_IssueCardRecord", {}), "1");
+    EXPECT_NE(LogEntries(dir.Path()).find("database or disk is full"), std::string::npos);
   }
   // No further request: the server catches up by itself.
   EXPECT_TRUE(
@@ -262,9 +262,50 @@ TEST(DatabaseFaultTest, CardRecordsRefusedOnAFullDiskAreWrittenInOrderOnceSpaceI
   EXPECT_EQ(server.Terminate(), 0);
 }
 
+// Rows refused on a full disk survive a stop and a start on the still full disk: the
+// reserve gives the spool its room (or, given back, lets the database catch up at once),
+// and once space is freed every card answered 200 has its row, in order, without a
+// further restart.
+TEST(DatabaseFaultTest, RowsRefusedOnAFullDiskSurviveARestartOnTheFullDisk) {
+  TempDir dir, outside;
+  const SmallDisk disk(dir.Path());
+  if (!disk.Failure().empty())
+    GTEST_SKIP() << "cannot mount a small file system: " << disk.Failure();
+  const std::string database = dir.Path() + "/Client.mdb";
+  WriteOptions(dir.Path(), /*save_records=*/true);
+  InitDatabase(dir.Path());
+  std::vector<std::string> encoder_arguments = EncoderOn(outside.Path());
+  encoder_arguments[1] = dir.Path() + "/COM1";
+  EncoderSimProcess encoder(encoder_arguments);
+  auto server = std::make_unique<ServerProcess>(dir.Path());
+  EXPECT_EQ(Ask(server->Port(), IssueCard(1, 1)).Code(), "200");
+  ASSERT_TRUE(fs::exists(dir.Path() + "/SpaceReserve.bin"));
+
+  CardRecords records(database);
+  {
+    const Filler full(dir.Path() + "/filler");
+    for (int room = 2; room <= 4; ++room)
+      EXPECT_EQ(Ask(server->Port(), IssueCard(1, room)).Code(), "200");
+    EXPECT_EQ(server->Terminate(), 0);
+    EXPECT_EQ(Occurrences(server->StandardError(), "磁盘空间不足, 已启用预留空间"), 1u)
+        << server->StandardError();
+    server = std::make_unique<ServerProcess>(dir.Path());
+    for (int room = 5; room <= 6; ++room)
+      EXPECT_EQ(Ask(server->Port(), IssueCard(1, room)).Code(), "200");
+  }
+  EXPECT_TRUE(
+      WaitUntil([&] { return records.Text("select count(*) from T_IssueCardRecord", {}) == "6"; }));
+  EXPECT_EQ(records.Text("select group_concat(RoomNo) from "
+                         "(select RoomNo from T_IssueCardRecord order by Id)",
+                         {}),
+            "111,112,113,114,115,116");
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(dir.Path() + "/WaitingRows.spool"); }));
+  EXPECT_EQ(server->Terminate(), 0);
+}
+
 // The previous guest's start in T_Room must not reach the new guest's copy card while
 // another program holds the file; a stop while it still holds says what is lost.
-TEST(DatabaseFaultTest, LockedStoreLetsTheNewStartWinAndAStopSaysWhatIsLost) {
+TEST(DatabaseFaultTest, LockedStoreLetsTheNewStartWinAndAStopSaysWhatIsKept) {
   TempDir dir;
   const std::string database = dir.Path() + "/Client.mdb";
   WriteOptions(dir.Path(), /*save_records=*/true);
@@ -282,9 +323,10 @@ TEST(DatabaseFaultTest, LockedStoreLetsTheNewStartWinAndAStopSaysWhatIsLost) {
   EXPECT_EQ(copy.Code(), "200") << copy.text;
   EXPECT_EQ(copy.Field("CardNo"), first.Field("CardNo"));
   EXPECT_EQ(server.Terminate(), 0);
-  const std::string lost = "未能写入数据库, 已丢失: 发卡记录2条, 房间开始时间1个";
-  EXPECT_EQ(Occurrences(server.StandardError(), lost), 1u) << server.StandardError();
-  EXPECT_EQ(Occurrences(korvel::GbkToUtf8(LogEntries(dir.Path())), lost), 1u);
+  const std::string kept = "未能写入数据库, 已保存在" + dir.Path() +
+                           "/WaitingRows.spool, 下次启动时写入: 发卡记录2条, 房间开始时间1个";
+  EXPECT_EQ(Occurrences(server.StandardError(), kept), 1u) << server.StandardError();
+  EXPECT_EQ(Occurrences(korvel::GbkToUtf8(LogEntries(dir.Path())), kept), 1u);
 }
 
 }  // namespace
