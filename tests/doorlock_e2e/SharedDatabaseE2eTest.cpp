@@ -188,7 +188,8 @@ TEST_F(SharedDatabaseE2eTest, CardRecordsWaitWhileTheDatabaseServerIsDownAndOver
 
 TEST_F(SharedDatabaseE2eTest, SqliteOdbcDriverKeepsTheCardRecords) {
   TempDir files;
-  const std::string database = "Driver={SQLite3};Database=" + files.Path() + "/hotel.db";
+  const std::string database =
+      "Driver={SQLite3};Database=" + files.Path() + "/hotel.db;Timeout=1000";
   Desk desk("UseNativeDoorlockDb=1\r\nDatabaseConnection=" + database + "\r\n");
   ASSERT_EQ(desk.InitDb().first, 0);
   desk.Start();
