@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the test programs and what they run (target korvel-tests: no benchmarks, no card
-# test tool) with g++ and a sanitizer and runs the whole test suite under it:
+# Builds the test groups where races and memory faults live, and the programs they run
+# (target korvel-sanitized-tests; the window and view groups are left to the plain run),
+# with g++ and a sanitizer, and runs those tests (ctest label "sanitized") under it:
 #   sanitize.sh address   AddressSanitizer and UndefinedBehaviorSanitizer, into build-asan
 #   sanitize.sh thread    ThreadSanitizer, into build-tsan
 # Every finding stops the process that made it, so its test fails. Further arguments go
@@ -37,7 +38,7 @@ source scripts/lib/ccache.sh
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE="$sanitize" "${launcher[@]}" \
   -DKORVEL_SANITIZE_EXCEPT="$except" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target korvel-tests
+cmake --build "$build_dir" -j"$(nproc)" --target korvel-sanitized-tests
 
 # detect_stack_use_after_return stays off: its fake stacks take 11 MB of address space a
 # thread, more than the test that caps the server's address space leaves.
@@ -46,4 +47,4 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # history_size=7 keeps enough of each thread's past for the previous access of a report
 # to be shown, and so matched against the suppressions.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$PWD/scripts/sanitizers/tsan.supp
-ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "${excluded[@]}" "$@"
+ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" -L sanitized "${excluded[@]}" "$@"
