@@ -22,16 +22,25 @@ exports_of() {
 }
 
 # The DLLs that $2 imports, read with objdump $1.
+# Fails when $1 cannot read $2.
 imports_of() {
-  "$1" -p "$2" | sed -n 's/^[[:space:]]*DLL Name: //p'
+  local dump
+  dump=$("$1" -p "$2") || return 1
+  sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump"
 }
 
 # Whether $2, read with nm $1, holds the C++ runtime's registry of thread_local
 # destructors. It is linked in only for a thread_local object with a destructor, and
 # under MinGW-w64 such a destructor runs after the thread's storage for the object has
 # been freed: a use after free at every exit of a thread that touched it.
+# A file nm cannot read fails the check: a tool that fails proves nothing.
 links_thread_local_destructors() {
-  "$1" "$2" 2>/dev/null | grep -qE ' _?__cxa_thread_atexit$'
+  local symbols
+  symbols=$("$1" "$2" 2>&1) || {
+    fail "$2: $1 failed: $symbols"
+    return 1
+  }
+  grep -qE ' _?__cxa_thread_atexit$' <<<"$symbols"
 }
 
 check_edition() {  # folder, file kind pattern, objdump, nm
@@ -51,7 +60,10 @@ check_edition() {  # folder, file kind pattern, objdump, nm
       continue
     fi
     local imports
-    imports=$(imports_of "$objdump" "$file")
+    if ! imports=$(imports_of "$objdump" "$file"); then
+      fail "$file: $objdump cannot read it"
+      continue
+    fi
     if grep -qiE '^(libgcc_s|libstdc\+\+|libwinpthread|mingwm)' <<<"$imports"; then
       fail "$file imports a MinGW runtime DLL: $(tr '\n' ' ' <<<"$imports")"
     fi
