@@ -9,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${KIT_BUILD_DIR:-build-kit}
+source scripts/lib/ccache.sh
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DBUILD_TESTING=OFF \
+  "${launcher[@]}" \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON --no-warn-unused-cli >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" >/dev/null
 work=$(mktemp -d)
