@@ -30,8 +30,10 @@ class SerialPort {
   // on POSIX, \\.\COM<number> on Windows.
   static std::string DevicePath(long number);
 
-  // Opens the device raw, with the settings' speed and framing and no flow control.
-  // Null when it cannot be opened or is not a serial line.
+  // Opens the device raw, with the settings' speed and framing and no flow control, for
+  // this object alone: as a COM port on Windows, a line is open once at a time (on POSIX
+  // among those who open it through this class). Null when it cannot be opened, is not a
+  // serial line, or is open already.
   static std::unique_ptr<SerialPort> Open(const SerialSettings& settings);
 
   ~SerialPort();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -75,7 +76,9 @@ std::unique_ptr<SerialPort> SerialPort::Open(const SerialSettings& settings) {
   const int fd = ::open(settings.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   std::unique_ptr<SerialPort> port(new SerialPort(std::make_unique<Device>(Device{fd})));
-  if (!Configure(fd, settings)) return nullptr;
+  // An advisory lock, not TIOCEXCL, which does not hold against root; it goes with the
+  // descriptor, also when the process ends.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !Configure(fd, settings)) return nullptr;
   return port;
 }
 

@@ -56,6 +56,8 @@ TEST_F(EncoderLibraryTest, OpenBeepWriteReadAndClose) {
   EXPECT_TRUE(std::equal(written.begin(), written.end(), read.begin() + 1));
   EXPECT_EQ(read.front(), 0);
   EXPECT_EQ(read.back(), 0);
+  // A port is open once at a time, as a COM port on Windows is.
+  EXPECT_EQ(opencomm("COM1:9600,n,8,1"), kResultNoEncoder);
 
   EXPECT_EQ(ReadBytes(Path("journal")),
             "open\nbeep 10\nwrite A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7\nread\n");
@@ -115,7 +117,8 @@ TEST_F(EncoderLibraryTest, SilentEncoderTimesOutAndGoneEncoderIsNoEncoder) {
 
   sim.Pause();
   EXPECT_EQ(rdkey_t5557(handle, block.data()), kResultTimeout);
-  EXPECT_EQ(opencomm("COM1:9600,n,8,1"), kResultNoEncoder);  // nobody answers the open
+  // The port is open already (and nobody would answer the open).
+  EXPECT_EQ(opencomm("COM1:9600,n,8,1"), kResultNoEncoder);
   sim.Resume();
   // The replies that came too late are not taken for this read's.
   EXPECT_EQ(rdkey_t5557(handle, block.data()), 0);
