@@ -42,15 +42,22 @@ int32_t SerialLine::Transact(uint8_t cmd, const std::vector<uint8_t>& data,
       return kResultNoEncoder;
   }
 
+  // The reply is the first intact frame with the request's SEQ and CMD. Bytes before it
+  // are skipped: noise, the tail of a reply that came too late, or a late reply whole.
   FrameDecoder decoder;
+  bool skipped_garbage = false;
   for (;;) {
     Frame frame;
     switch (decoder.Next(frame)) {
       case FrameDecoder::Result::kBadFrame:
-        return kResultBadFrame;
+        skipped_garbage = true;
+        continue;
       case FrameDecoder::Result::kFrame:
         if (frame.seq != request.seq) continue;  // a late reply to an earlier request
-        if (frame.cmd != cmd || frame.data.empty()) return kResultBadFrame;
+        if (frame.cmd != cmd || frame.data.empty()) {
+          skipped_garbage = true;
+          continue;
+        }
         if (frame.data[0] != kStatusOk) return frame.data[0];
         reply.assign(frame.data.begin() + 1, frame.data.end());
         return 0;
@@ -64,7 +71,13 @@ int32_t SerialLine::Transact(uint8_t cmd, const std::vector<uint8_t>& data,
         decoder.Feed(buffer, count);
         break;
       case SerialPort::Io::kTimeout:
-        return kResultTimeout;
+        // Nothing more comes: a stray STX may have taken the reply's bytes for a frame of
+        // its own that never completes; look for the reply after it.
+        if (decoder.DropPartialFrame()) {
+          skipped_garbage = true;
+          continue;
+        }
+        return skipped_garbage ? kResultBadFrame : kResultTimeout;
       case SerialPort::Io::kHungUp:
         return kResultNoEncoder;  // the other end hung up
     }
