@@ -60,6 +60,11 @@ FrameDecoder::Result FrameDecoder::Next(Frame& frame) {
   return Result::kFrame;
 }
 
+size_t FrameDecoder::Wanted() const {
+  if (buffer_.size() < kHeaderBytes) return kHeaderBytes - buffer_.size();
+  return kFrameOverhead + buffer_[3] - buffer_.size();
+}
+
 bool FrameDecoder::DropPartialFrame() {
   if (buffer_.empty()) return false;
   DropToNextStx();

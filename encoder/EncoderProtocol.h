@@ -81,6 +81,10 @@ class FrameDecoder {
   // kNeedMore: no whole frame yet.
   Result Next(Frame& frame);
 
+  // After kNeedMore: how many more bytes the frame begun in the buffer needs (as its
+  // length byte says once it has come), or a header's worth when the buffer is empty.
+  size_t Wanted() const;
+
   // For a line that fell silent: drops the frame begun at the front, which will never be
   // whole (a stray STX that took a frame's bytes for its own), so that Next looks for a
   // frame in the bytes after it. False when nothing was buffered.

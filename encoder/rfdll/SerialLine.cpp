@@ -1,5 +1,7 @@
 #include "encoder/rfdll/SerialLine.h"
 
+#include <algorithm>
+
 #include "encoder/EncoderProtocol.h"
 
 namespace korvel::encoder {
@@ -64,22 +66,22 @@ int32_t SerialLine::Transact(uint8_t cmd, const std::vector<uint8_t>& data,
       case FrameDecoder::Result::kNeedMore:
         break;
     }
-    uint8_t buffer[64];
+    // Just the bytes the frame still needs: a read for more would wait out the time-out on
+    // a driver that fills the whole buffer before it returns.
+    uint8_t buffer[kFrameOverhead + kMaxFrameData];
     size_t count = 0;
-    switch (port_->Read(buffer, sizeof buffer, count, deadline)) {
-      case SerialPort::Io::kDone:
-        decoder.Feed(buffer, count);
-        break;
-      case SerialPort::Io::kTimeout:
-        // Nothing more comes: a stray STX may have taken the reply's bytes for a frame of
-        // its own that never completes; look for the reply after it.
-        if (decoder.DropPartialFrame()) {
-          skipped_garbage = true;
-          continue;
-        }
-        return skipped_garbage ? kResultBadFrame : kResultTimeout;
-      case SerialPort::Io::kHungUp:
-        return kResultNoEncoder;  // the other end hung up
+    const SerialPort::Io io =
+        port_->Read(buffer, std::min(decoder.Wanted(), sizeof buffer), count, deadline);
+    decoder.Feed(buffer, count);
+    if (io == SerialPort::Io::kHungUp) return kResultNoEncoder;  // the other end hung up
+    if (io == SerialPort::Io::kTimeout) {
+      // Nothing more comes: a stray STX may have taken the reply's bytes for a frame of
+      // its own that never completes; look for the reply after it.
+      if (decoder.DropPartialFrame()) {
+        skipped_garbage = true;
+        continue;
+      }
+      return skipped_garbage ? kResultBadFrame : kResultTimeout;
     }
   }
 }

@@ -105,21 +105,22 @@ SerialPort::Io SerialPort::Write(const uint8_t* bytes, size_t count, Clock::time
   return Io::kDone;
 }
 
-SerialPort::Io SerialPort::Read(uint8_t* buffer, size_t capacity, size_t& count,
+SerialPort::Io SerialPort::Read(uint8_t* buffer, size_t wanted, size_t& count,
                                 Clock::time_point deadline) {
-  for (;;) {
-    pollfd in{device_->fd, POLLIN, 0};
-    const int ready = ::poll(&in, 1, RemainingMs(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return Io::kHungUp;
-    if (ready == 0) return Io::kTimeout;
-    const ssize_t n = ::read(device_->fd, buffer, capacity);
+  count = 0;
+  while (count < wanted) {
+    const ssize_t n = ::read(device_->fd, buffer + count, wanted - count);
     if (n > 0) {
-      count = static_cast<size_t>(n);
-      return Io::kDone;
+      count += static_cast<size_t>(n);
+      continue;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) return Io::kHungUp;
+    pollfd in{device_->fd, POLLIN, 0};
+    const int ready = ::poll(&in, 1, RemainingMs(deadline));
+    if (ready == 0) return Io::kTimeout;
+    if (ready < 0 && errno != EINTR) return Io::kHungUp;
   }
+  return Io::kDone;
 }
 
 }  // namespace korvel::platform
