@@ -70,37 +70,49 @@ void TMyDoorLock::ShowSettings() {
 bool TMyDoorLock::OpenPort() {
   const std::string port = DoorLockOptions->CommPort;
   PortHandle = opencomm(Settings(port).c_str());
-  line_lost_ = PortHandle <= 0;
-  if (line_lost_) {
+  if (PortHandle <= 0) {
+    state_ = LineState::kLost;
     ShowMessageBox({"端口打开失败，请选择其它端口！", "提示", TMessageIcon::Error});
     WriteLog("端口打开失败: " + port);
     return false;
   }
+  // A line opened before (on another port) is out of reach now that PortHandle names
+  // this one. A vendor's library may give the same handle again.
+  if (held_handle_ != PortHandle) CloseHeldLine();
+  held_handle_ = PortHandle;
+  state_ = LineState::kInUse;
   Checked(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
   return true;
 }
 
 bool TMyDoorLock::Reach() {
-  if (!line_lost_) return true;
-  if (PortHandle > 0) closecomm(PortHandle);
+  if (state_ != LineState::kLost) return true;
+  // The line still held would keep the port from opening again.
+  CloseHeldLine();
   const std::string port = DoorLockOptions->CommPort;
   PortHandle = opencomm(Settings(port).c_str());
   if (PortHandle <= 0) {
     WriteLog("端口打开失败: " + port + ": " + Cause(PortHandle));
     return false;
   }
-  line_lost_ = false;
+  held_handle_ = PortHandle;
+  state_ = LineState::kInUse;
   WriteLog("端口已重新打开: " + port);
   return true;
 }
 
 int TMyDoorLock::Checked(int result, const char* operation) {
-  if (result < 0) {
-    line_lost_ = true;
+  if (result < 0 && state_ != LineState::kClosed) {
+    state_ = LineState::kLost;
     WriteLog("发卡器通讯失败: " + DoorLockOptions->CommPort + ", " + operation + ": " +
              Cause(result));
   }
   return result;
+}
+
+void TMyDoorLock::CloseHeldLine() {
+  if (held_handle_ > 0) closecomm(held_handle_);
+  held_handle_ = 0;
 }
 
 void TMyDoorLock::Beep() {
@@ -108,8 +120,12 @@ void TMyDoorLock::Beep() {
 }
 
 bool TMyDoorLock::ClosePort() {
-  line_lost_ = false;
-  return closecomm(PortHandle) > 0;
+  state_ = LineState::kClosed;
+  const bool closed = closecomm(PortHandle) > 0;
+  // A line that a failed second open left out of PortHandle's reach is closed as well.
+  if (held_handle_ != PortHandle) CloseHeldLine();
+  held_handle_ = 0;
+  return closed;
 }
 
 bool TMyDoorLock::WriteCard(const std::string& RegisterId, const std::string& BuildingCode,

@@ -1,14 +1,20 @@
 // The RF key card driver: the one concrete door-lock device, driving an RF card encoder
 // on a serial port through the encoder libraries (librfdll, libhotel1) and the key card
 // block. It reads CommPort and HotelFlag from DoorLockOptions (which must be set) at each
-// use; its state is the server's PortHandle and whether the line was lost.
+// use; its state is the server's PortHandle, the line it holds open, and whether that line
+// was lost or closed.
 //
 // The encoder comes back by itself: once a call fails to reach it (the line hung up, no
 // reply in time, a garbled reply) or an open failed, the next Beep, WriteCard or
-// ReadCard closes the old handle and opens CommPort again first. Every failure to reach
-// the encoder writes one log line naming the port and the cause; the encoder's own
-// refusals (no card, a card that did not take the block) are not logged. ClosePort ends
-// this until OpenPort is called again.
+// ReadCard closes the line it holds and opens CommPort again first. The line held may be
+// one that PortHandle no longer names: an OpenPort while the port is open overwrites
+// PortHandle with the failed second open (a port is open once at a time), and the line
+// opened first stays open until the recovery closes it. Every failure to reach the
+// encoder writes one log line naming the port and the cause; the encoder's own refusals
+// (no card, a card that did not take the block) are not logged.
+//
+// ClosePort closes the port, the line held included, and nothing reopens it: until
+// OpenPort, every operation goes to the closed handle and fails, unlogged.
 //
 // Callers reach it only through DoorlockGuard, which keeps operations from overlapping.
 #pragma once
@@ -28,6 +34,7 @@ class TMyDoorLock : public TBaseDoorlock {
   // the daily log and answers false.
   bool OpenPort() override;
   void Beep() override;
+  // closecomm with PortHandle; true when the library answers more than 0.
   bool ClosePort() override;
   // Throws std::invalid_argument when a building, floor or room code is not a decimal
   // number from 0 to 255; nothing is written then and CardNo is unchanged.
@@ -42,13 +49,18 @@ class TMyDoorLock : public TBaseDoorlock {
   bool EraseCard() override;
 
  private:
+  enum class LineState { kInUse, kLost, kClosed };
+
   // Opens the port again when the line was lost. False (and logged) when it stays shut.
   bool Reach();
   // Passes `result` on; a failure of the libraries themselves (negative) is logged with
-  // the operation's name and marks the line lost.
+  // the operation's name and marks the line lost, unless the port was closed.
   int Checked(int result, const char* operation);
+  // Closes the line held open, when there is one.
+  void CloseHeldLine();
 
-  bool line_lost_ = false;
+  LineState state_ = LineState::kInUse;
+  int held_handle_ = 0;  // the line this driver opened and has not closed; 0: none
 };
 
 // The server's encoder port handle: -1 before the first open, then what the last open

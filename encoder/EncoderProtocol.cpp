@@ -5,6 +5,8 @@
 namespace korvel::encoder {
 namespace {
 
+constexpr size_t kHeaderBytes = 4;  // STX SEQ CMD LEN
+
 uint8_t Checksum(const uint8_t* from, const uint8_t* to) {
   uint8_t sum = 0;
   for (const uint8_t* p = from; p != to; ++p) sum ^= *p;
@@ -38,23 +40,39 @@ FrameDecoder::Result FrameDecoder::Next(Frame& frame) {
     buffer_.erase(buffer_.begin(), std::find(buffer_.begin(), buffer_.end(), kStx));
     return Result::kBadFrame;
   }
-  if (buffer_.size() < 4) return Result::kNeedMore;
+  if (buffer_.size() < kHeaderBytes) return Result::kNeedMore;
   const size_t length = buffer_[3];
   if (length > kMaxFrameData) {
-    buffer_.erase(buffer_.begin());
+    DropToNextStx();
     return Result::kBadFrame;
   }
   const size_t total = kFrameOverhead + length;
   if (buffer_.size() < total) return Result::kNeedMore;
-  const bool intact =
-      Checksum(buffer_.data() + 1, buffer_.data() + total - 1) == buffer_[total - 1];
-  if (intact) {
-    frame.seq = buffer_[1];
-    frame.cmd = buffer_[2];
-    frame.data.assign(buffer_.begin() + 4, buffer_.begin() + 4 + length);
+  if (Checksum(buffer_.data() + 1, buffer_.data() + total - 1) != buffer_[total - 1]) {
+    // The frame may have begun later: a stray STX before it takes its bytes for its own.
+    DropToNextStx();
+    return Result::kBadFrame;
   }
+  frame.seq = buffer_[1];
+  frame.cmd = buffer_[2];
+  frame.data.assign(buffer_.begin() + 4, buffer_.begin() + 4 + length);
   buffer_.erase(buffer_.begin(), buffer_.begin() + total);
-  return intact ? Result::kFrame : Result::kBadFrame;
+  return Result::kFrame;
+}
+
+size_t FrameDecoder::Wanted() const {
+  if (buffer_.size() < kHeaderBytes) return kHeaderBytes - buffer_.size();
+  return kFrameOverhead + buffer_[3] - buffer_.size();
+}
+
+bool FrameDecoder::DropPartialFrame() {
+  if (buffer_.empty()) return false;
+  DropToNextStx();
+  return true;
+}
+
+void FrameDecoder::DropToNextStx() {
+  buffer_.erase(buffer_.begin(), std::find(buffer_.begin() + 1, buffer_.end(), kStx));
 }
 
 }  // namespace korvel::encoder

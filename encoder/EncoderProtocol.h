@@ -6,7 +6,8 @@
 // SEQ is a new value for each request and is echoed in its reply, so a late reply to an
 // earlier request is never taken for the current one. CMD is the request's command,
 // echoed in the reply. LEN is at most kMaxFrameData. CHK is the XOR of SEQ, CMD, LEN and
-// DATA. An encoder drops a frame with a wrong checksum or length without replying.
+// DATA. An encoder drops a frame with a wrong checksum or length without replying; the
+// libraries skip such bytes (noise, the tail of a late reply) until the reply comes.
 //
 // Requests and the DATA of their replies (a reply's DATA always starts with a status:
 // 0 done, else one of the kStatus codes):
@@ -50,7 +51,7 @@ inline constexpr uint8_t kStatusBadRequest = 0x03;  // unknown command or wrong 
 // Failures found by the libraries themselves: negative, so they never meet a status.
 inline constexpr int32_t kResultNoEncoder = -1;    // no such port, not open, or nobody answers
 inline constexpr int32_t kResultTimeout = -2;      // the reply did not come in time
-inline constexpr int32_t kResultBadFrame = -3;     // the reply was garbled or had a bad checksum
+inline constexpr int32_t kResultBadFrame = -3;     // only garbled bytes came, no reply
 inline constexpr int32_t kResultBadSettings = -4;  // settings text or argument not usable
 
 struct Frame {
@@ -65,7 +66,9 @@ std::vector<uint8_t> EncodeFrame(const Frame& frame);
 // The line time of `bytes` bytes at `baud` with 10 bits a byte, rounded up.
 int LineTimeMs(size_t bytes, unsigned baud);
 
-// Cuts frames out of the bytes received, in order.
+// Cuts frames out of the bytes received, in order, and finds the next frame after bytes
+// that are none: stray bytes, or a STX whose length or checksum is wrong (a frame that
+// begins inside such bytes is still found).
 class FrameDecoder {
  public:
   enum class Result { kNeedMore, kFrame, kBadFrame };
@@ -74,11 +77,23 @@ class FrameDecoder {
   bool Empty() const { return buffer_.empty(); }
 
   // kFrame: `frame` is the next frame and has left the buffer. kBadFrame: bytes that are
-  // not a frame (stray bytes before a STX, a bad length or checksum) were dropped; call
-  // again for what follows. kNeedMore: no whole frame yet.
+  // not a frame were dropped, up to the next STX; call again for what follows.
+  // kNeedMore: no whole frame yet.
   Result Next(Frame& frame);
 
+  // After kNeedMore: how many more bytes the frame begun in the buffer needs (as its
+  // length byte says once it has come), or a header's worth when the buffer is empty.
+  size_t Wanted() const;
+
+  // For a line that fell silent: drops the frame begun at the front, which will never be
+  // whole (a stray STX that took a frame's bytes for its own), so that Next looks for a
+  // frame in the bytes after it. False when nothing was buffered.
+  bool DropPartialFrame();
+
  private:
+  // Drops the first byte and everything up to the next STX.
+  void DropToNextStx();
+
   std::vector<uint8_t> buffer_;
 };
 

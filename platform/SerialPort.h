@@ -30,8 +30,10 @@ class SerialPort {
   // on POSIX, \\.\COM<number> on Windows.
   static std::string DevicePath(long number);
 
-  // Opens the device raw, with the settings' speed and framing and no flow control.
-  // Null when it cannot be opened or is not a serial line.
+  // Opens the device raw, with the settings' speed and framing and no flow control, for
+  // this object alone: as a COM port on Windows, a line is open once at a time (on POSIX
+  // among those who open it through this class). Null when it cannot be opened, is not a
+  // serial line, or is open already.
   static std::unique_ptr<SerialPort> Open(const SerialSettings& settings);
 
   ~SerialPort();
@@ -45,9 +47,10 @@ class SerialPort {
   // kHungUp when the device failed.
   Io Write(const uint8_t* bytes, size_t count, Clock::time_point deadline);
 
-  // Waits until bytes come or `deadline` passes and reads at most `capacity` of them:
-  // kDone with `count` > 0, kTimeout, or kHungUp when the other end hung up.
-  Io Read(uint8_t* buffer, size_t capacity, size_t& count, Clock::time_point deadline);
+  // Reads until `wanted` bytes have come or `deadline` passes, and returns the moment the
+  // last of them is there: kDone with `count` == `wanted`, kTimeout with the `count` bytes
+  // that came by then, or kHungUp when the other end hung up.
+  Io Read(uint8_t* buffer, size_t wanted, size_t& count, Clock::time_point deadline);
 
  private:
   struct Device;

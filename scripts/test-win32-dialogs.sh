@@ -115,7 +115,7 @@ ROWS
 
 # The settings dialog, over options whose type and port are not the lists' first items
 # (COM3 is the encoder too). Esc is Cancel, and nothing is saved.
-ln -sfn "$(readlink -f "$work/pty")" "$WINEPREFIX/dosdevices/com3"
+link_com_port 3 "$work/pty" || fail "COM3 could not be linked to the simulator"
 sed -i 's/^CommPort=.*/CommPort=COM3/; s/^FDoorLockType=.*/FDoorLockType=IC/' "$dir/Option.ini"
 cp "$dir/Option.ini" "$work/Option.before"
 open_dialog setting 科维尔门锁接口设置 272x168

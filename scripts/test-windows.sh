@@ -14,6 +14,8 @@ cd "$(dirname "$0")/.."
 bin=build-windows/win64/bin
 sim=${BUILD_DIR:-build}/bin/encoder-sim
 wine=/usr/lib/wine/wine64
+# shellcheck source=lib/wine-com-port.sh
+. scripts/lib/wine-com-port.sh
 # The block encoder-check writes.
 expected=0112345602032C0100081231235909010112000000235900
 
@@ -45,7 +47,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
-ln -sfn "$(readlink -f "$work/pty")" "$WINEPREFIX/dosdevices/com1"
+link_com_port 1 "$work/pty" || fail "COM1 could not be linked to the simulator"
 
 status=0
 "$wine" "$bin/encoder-check.exe" "COM1:9600,n,8,1" >"$work/check.out" 2>&1 || status=$?

@@ -1,5 +1,7 @@
 #include "encoder/rfdll/SerialLine.h"
 
+#include <algorithm>
+
 #include "encoder/EncoderProtocol.h"
 
 namespace korvel::encoder {
@@ -42,31 +44,44 @@ int32_t SerialLine::Transact(uint8_t cmd, const std::vector<uint8_t>& data,
       return kResultNoEncoder;
   }
 
+  // The reply is the first intact frame with the request's SEQ and CMD. Bytes before it
+  // are skipped: noise, the tail of a reply that came too late, or a late reply whole.
   FrameDecoder decoder;
+  bool skipped_garbage = false;
   for (;;) {
     Frame frame;
     switch (decoder.Next(frame)) {
       case FrameDecoder::Result::kBadFrame:
-        return kResultBadFrame;
+        skipped_garbage = true;
+        continue;
       case FrameDecoder::Result::kFrame:
         if (frame.seq != request.seq) continue;  // a late reply to an earlier request
-        if (frame.cmd != cmd || frame.data.empty()) return kResultBadFrame;
+        if (frame.cmd != cmd || frame.data.empty()) {
+          skipped_garbage = true;
+          continue;
+        }
         if (frame.data[0] != kStatusOk) return frame.data[0];
         reply.assign(frame.data.begin() + 1, frame.data.end());
         return 0;
       case FrameDecoder::Result::kNeedMore:
         break;
     }
-    uint8_t buffer[64];
+    // Just the bytes the frame still needs: a read for more would wait out the time-out on
+    // a driver that fills the whole buffer before it returns.
+    uint8_t buffer[kFrameOverhead + kMaxFrameData];
     size_t count = 0;
-    switch (port_->Read(buffer, sizeof buffer, count, deadline)) {
-      case SerialPort::Io::kDone:
-        decoder.Feed(buffer, count);
-        break;
-      case SerialPort::Io::kTimeout:
-        return kResultTimeout;
-      case SerialPort::Io::kHungUp:
-        return kResultNoEncoder;  // the other end hung up
+    const SerialPort::Io io =
+        port_->Read(buffer, std::min(decoder.Wanted(), sizeof buffer), count, deadline);
+    decoder.Feed(buffer, count);
+    if (io == SerialPort::Io::kHungUp) return kResultNoEncoder;  // the other end hung up
+    if (io == SerialPort::Io::kTimeout) {
+      // Nothing more comes: a stray STX may have taken the reply's bytes for a frame of
+      // its own that never completes; look for the reply after it.
+      if (decoder.DropPartialFrame()) {
+        skipped_garbage = true;
+        continue;
+      }
+      return skipped_garbage ? kResultBadFrame : kResultTimeout;
     }
   }
 }

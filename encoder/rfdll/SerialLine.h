@@ -24,10 +24,11 @@ class SerialLine {
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
 
-  // Sends one request and waits for its reply. Returns 0 with `reply` holding the reply
-  // data after the status byte, the encoder's status when it is not 0, or a kResult code:
-  // kResultTimeout when no whole reply came in time, kResultBadFrame when it was garbled,
-  // kResultNoEncoder when the line hung up.
+  // Sends one request and waits for its reply, skipping bytes that are not it. Returns 0
+  // with `reply` holding the reply data after the status byte, the encoder's status when
+  // it is not 0, or a kResult code: kResultTimeout when no reply came in time,
+  // kResultBadFrame when only bytes that were no reply came, kResultNoEncoder when the
+  // line hung up.
   int32_t Transact(uint8_t cmd, const std::vector<uint8_t>& data, std::vector<uint8_t>& reply);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -75,7 +76,9 @@ std::unique_ptr<SerialPort> SerialPort::Open(const SerialSettings& settings) {
   const int fd = ::open(settings.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   std::unique_ptr<SerialPort> port(new SerialPort(std::make_unique<Device>(Device{fd})));
-  if (!Configure(fd, settings)) return nullptr;
+  // An advisory lock, not TIOCEXCL, which does not hold against root; it goes with the
+  // descriptor, also when the process ends.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !Configure(fd, settings)) return nullptr;
   return port;
 }
 
@@ -102,21 +105,22 @@ SerialPort::Io SerialPort::Write(const uint8_t* bytes, size_t count, Clock::time
   return Io::kDone;
 }
 
-SerialPort::Io SerialPort::Read(uint8_t* buffer, size_t capacity, size_t& count,
+SerialPort::Io SerialPort::Read(uint8_t* buffer, size_t wanted, size_t& count,
                                 Clock::time_point deadline) {
-  for (;;) {
-    pollfd in{device_->fd, POLLIN, 0};
-    const int ready = ::poll(&in, 1, RemainingMs(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return Io::kHungUp;
-    if (ready == 0) return Io::kTimeout;
-    const ssize_t n = ::read(device_->fd, buffer, capacity);
+  count = 0;
+  while (count < wanted) {
+    const ssize_t n = ::read(device_->fd, buffer + count, wanted - count);
     if (n > 0) {
-      count = static_cast<size_t>(n);
-      return Io::kDone;
+      count += static_cast<size_t>(n);
+      continue;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) return Io::kHungUp;
+    pollfd in{device_->fd, POLLIN, 0};
+    const int ready = ::poll(&in, 1, RemainingMs(deadline));
+    if (ready == 0) return Io::kTimeout;
+    if (ready < 0 && errno != EINTR) return Io::kHungUp;
   }
+  return Io::kDone;
 }
 
 }  // namespace korvel::platform

@@ -86,25 +86,27 @@ SerialPort::Io SerialPort::Write(const uint8_t* bytes, size_t count, Clock::time
   return Io::kDone;
 }
 
-SerialPort::Io SerialPort::Read(uint8_t* buffer, size_t capacity, size_t& count,
+SerialPort::Io SerialPort::Read(uint8_t* buffer, size_t wanted, size_t& count,
                                 Clock::time_point deadline) {
-  for (;;) {
+  count = 0;
+  while (count < wanted) {
     const DWORD left = RemainingMs(deadline);
     if (left == 0) return Io::kTimeout;
-    // Returns as soon as any byte is there, or with none once `left` has passed.
+    // Only the total time-out, which every driver keeps: ReadFile returns once all it was
+    // asked for is there or once `left` has passed. ReadIntervalTimeout=MAXDWORD is to
+    // return at the first byte, but Wine and some USB adapters' drivers wait out the whole
+    // time-out for a buffer's worth, which is why the caller asks for just what it needs.
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
     timeouts.ReadTotalTimeoutConstant = left;
     if (!::SetCommTimeouts(device_->handle, &timeouts)) return Io::kHungUp;
     DWORD received = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min<size_t>(capacity, 4096));
-    if (!::ReadFile(device_->handle, buffer, wanted, &received, nullptr)) return Io::kHungUp;
-    if (received > 0) {
-      count = received;
-      return Io::kDone;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wanted - count, 4096));
+    if (!::ReadFile(device_->handle, buffer + count, chunk, &received, nullptr)) {
+      return Io::kHungUp;
     }
+    count += received;
   }
+  return Io::kDone;
 }
 
 }  // namespace korvel::platform

@@ -5,6 +5,8 @@
 # Everything is removed when the script exits; extra cleanup goes in cleanup_hooks.
 
 wine=/usr/lib/wine/wine64
+# shellcheck source=wine-com-port.sh
+. "$(dirname "${BASH_SOURCE[0]}")/wine-com-port.sh"
 work=$(mktemp -d)
 xvfb_pid=""
 cleanup_hooks=()
@@ -57,8 +59,8 @@ windows_path() {
 }
 
 # Starts the Linux encoder simulator $1 with a blank card in $work/card and its journal in
-# $work/journal, on a pseudo-terminal linked as $work/${2:-pty} and as the prefix's COM1;
-# it is stopped when the script exits.
+# $work/journal, on a pseudo-terminal linked as $work/${2:-pty} and as the prefix's COM1
+# (link_com_port); it is stopped when the script exits.
 sim_pid=""
 stop_encoder_sim() {
   [ -n "$sim_pid" ] || return 0
@@ -77,7 +79,7 @@ start_encoder_sim() {
     sleep 0.1
   done
   grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
-  ln -sfn "$(readlink -f "$link")" "$WINEPREFIX/dosdevices/com1"
+  link_com_port 1 "$link" || fail "COM1 could not be linked to the simulator"
 }
 
 # Waits up to ten seconds for the process $1 to end; false while it still runs.

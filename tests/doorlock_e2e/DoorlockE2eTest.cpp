@@ -77,10 +77,13 @@ class DoorlockE2eTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return dir_.Path() + "/" + name; }
 
-  // The simulator serves the card in card.hex on $KORVEL_SERIAL_DIR/COM1.
-  void StartEncoder() {
-    encoder_ = std::make_unique<EncoderSimProcess>(std::vector<std::string>{
-        "--link", Path("COM1"), "--card", Path("card.hex"), "--journal", Path("journal")});
+  // The simulator serves the card in card.hex on $KORVEL_SERIAL_DIR/COM1, with the
+  // options `faults` as well.
+  void StartEncoder(const std::vector<std::string>& faults = {}) {
+    std::vector<std::string> arguments{"--link",         Path("COM1"), "--card",
+                                       Path("card.hex"), "--journal",  Path("journal")};
+    arguments.insert(arguments.end(), faults.begin(), faults.end());
+    encoder_ = std::make_unique<EncoderSimProcess>(arguments);
   }
 
   // Returns once the server accepts connections, on the port it reported.
@@ -180,6 +183,16 @@ TEST_F(DoorlockE2eTest, IssuedCardIsOnTheEncoderInTheDatabaseAndReadsBack) {
                             "执行操作->\r\n读卡成功，卡号为：110803151430\r\n完成一次操作\r\n",
                             "执行操作->\r\n注销卡成功\r\n完成一次操作\r\n"})
     EXPECT_NE(log.find(entry), std::string::npos) << entry;
+}
+
+TEST_F(DoorlockE2eTest, StrayBytesBeforeEveryReplyCostNoCard) {
+  // Noise, then a STX whose frame would take the first bytes of the reply for its own.
+  StartEncoder({"--stray-bytes", "A502000003FF"});
+  StartServer();
+  const PmsRun run = Pms(kIssue);
+  EXPECT_EQ(run.output, DoorResponse("200", "发卡成功", "110803151430"));
+  EXPECT_EQ(ReadBytes(Path("card.hex")), kCard + "\n");
+  EXPECT_EQ(StopServer(), "");
 }
 
 TEST_F(DoorlockE2eTest, WithoutAnEncoderThePortFailureIsReportedAndCardsFail) {

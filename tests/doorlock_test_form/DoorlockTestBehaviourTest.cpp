@@ -31,6 +31,26 @@ TDoorlockTestWrite Typed(const TDoorlockTestBehaviour& behaviour) {
   return {"00", "01", "01", behaviour.InitialCheckIn(), behaviour.InitialCheckOut(), false};
 }
 
+// An IssueCard as the PMS sends it, for room 00 01 01.
+const char kIssueCard[] =
+    "<DoorRequest type=\"IssueCard\"><RequestID>1</RequestID><RegisterId>R1</RegisterId>"
+    "<BuildingCode>00</BuildingCode><FloorCode>01</FloorCode><RoomCode>01</RoomCode>"
+    "<GuestName>G</GuestName><CheckInDate>2008-03-15</CheckInDate>"
+    "<CheckInTime>14:30:00</CheckInTime><CheckOutDate>2008-03-17</CheckOutDate>"
+    "<CheckOutTime>12:00:00</CheckOutTime><IsCopy>0</IsCopy></DoorRequest>";
+
+THandlerFactory DoorlockHandler() {
+  return [] { return std::make_unique<TDoorlockMessageHandler>(nullptr); };
+}
+
+// The ResultMessage of a reply.
+std::string ResultMessage(const std::string& reply) {
+  const std::string open = "<ResultMessage>", close = "</ResultMessage>";
+  const size_t begin = reply.find(open), end = reply.find(close);
+  if (begin == std::string::npos || end == std::string::npos) return "no reply: " + reply;
+  return reply.substr(begin + open.size(), end - begin - open.size());
+}
+
 TEST_F(DoorlockTestBehaviourTest, StayRunsFromAnHourBeforeNowToTwoDaysAfter) {
   struct Case {
     TDateTime now;
@@ -169,6 +189,36 @@ TEST_F(DoorlockTestBehaviourTest, PortBeepReadAndErase) {
   behaviour.ClosePort();
   behaviour.OpenPort();
   EXPECT_EQ(Journal(), "open\nbeep 10\nread\nbeep 10\nbeep 10\nread\nopen\nbeep 10\n");
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(DoorlockTestBehaviourTest, OpenPressedWhileOpenLeavesTheNextIssueCardWorking) {
+  korvel_test::LoopbackListener pms(DoorlockHandler());
+  const TDoorlockTestBehaviour behaviour(Clock(At(2024, 5, 20, 10, 30)));
+  behaviour.OpenPort();  // the port is open already, and a port is open once at a time
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "端口打开失败，请选择其它端口！");
+  EXPECT_LE(PortHandle, 0);  // the failed open is what PortHandle holds
+
+  EXPECT_EQ(ResultMessage(pms.Exchange(kIssueCard)), "发卡成功");
+  EXPECT_EQ(Writes().size(), 1u);
+}
+
+TEST_F(DoorlockTestBehaviourTest, ClosedPortStaysClosedUntilOpenedAgain) {
+  korvel_test::LoopbackListener pms(DoorlockHandler());
+  const TDoorlockTestBehaviour behaviour(Clock(At(2024, 5, 20, 10, 30)));
+  behaviour.ClosePort();
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_EQ(ResultMessage(pms.Exchange(kIssueCard)), "发卡失败");
+    EXPECT_EQ(behaviour.ReadCard(), "-1");
+    behaviour.Beep();
+  }
+  EXPECT_EQ(Journal(), "open\nbeep 10\n");  // only the fixture's open reached the encoder
+
+  behaviour.OpenPort();
+  EXPECT_EQ(ResultMessage(pms.Exchange(kIssueCard)), "发卡成功");
+  EXPECT_EQ(Writes().size(), 1u);
   EXPECT_TRUE(messages_.empty());
 }
 

@@ -115,7 +115,8 @@ TEST_F(EncoderLibraryTest, SilentEncoderTimesOutAndGoneEncoderIsNoEncoder) {
 
   sim.Pause();
   EXPECT_EQ(rdkey_t5557(handle, block.data()), kResultTimeout);
-  EXPECT_EQ(opencomm("COM1:9600,n,8,1"), kResultNoEncoder);  // nobody answers the open
+  // The port is open already (and nobody would answer the open).
+  EXPECT_EQ(opencomm("COM1:9600,n,8,1"), kResultNoEncoder);
   sim.Resume();
   // The replies that came too late are not taken for this read's.
   EXPECT_EQ(rdkey_t5557(handle, block.data()), 0);
@@ -124,6 +125,33 @@ TEST_F(EncoderLibraryTest, SilentEncoderTimesOutAndGoneEncoderIsNoEncoder) {
   EXPECT_EQ(wrkey_t5557(handle, block.data()), kResultNoEncoder);
   EXPECT_EQ(opencomm("COM1:9600,n,8,1"), kResultNoEncoder);  // the link went with it
   closecomm(handle);
+}
+
+TEST_F(EncoderLibraryTest, StrayBytesBeforeTheRepliesAreSkipped) {
+  PlaceCard("0112AB340001010100080315143008031712000000235900");
+  const Block card = {0x01, 0x12, 0xAB, 0x34, 0x00, 0x01, 0x01, 0x01, 0x00, 0x08, 0x03, 0x15,
+                      0x14, 0x30, 0x08, 0x03, 0x17, 0x12, 0x00, 0x00, 0x00, 0x23, 0x59, 0x00};
+  // What the simulator sends before every reply.
+  const char* const stray_bytes[] = {
+      "FF",
+      // A STX whose frame, with a wrong checksum, takes the reply's first bytes for its own.
+      "A502000003FF",
+      // A STX claiming more bytes than come: the reply is found once the line falls silent.
+      "0200001F",
+  };
+  for (const char* stray : stray_bytes) {
+    SCOPED_TRACE(stray);
+    auto sim = StartSim({"--stray-bytes", stray});
+    const int handle = opencomm("COM1:9600,n,8,1");
+    if (handle <= 0) {
+      ADD_FAILURE() << "opencomm: " << handle;
+      continue;
+    }
+    Block block{};
+    EXPECT_EQ(rdkey_t5557(handle, block.data()), 0);
+    EXPECT_EQ(block, card);
+    EXPECT_GT(closecomm(handle), 0);
+  }
 }
 
 TEST_F(EncoderLibraryTest, GarbledReplyIsABadFrame) {

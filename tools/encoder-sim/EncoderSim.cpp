@@ -28,6 +28,18 @@ int HexValue(char c) {
 
 }  // namespace
 
+bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& bytes) {
+  if (text.size() % 2 != 0) return false;
+  std::vector<uint8_t> parsed;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = HexValue(text[i]), low = HexValue(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    parsed.push_back(static_cast<uint8_t>(high << 4 | low));
+  }
+  bytes = std::move(parsed);
+  return true;
+}
+
 Frame EncoderSim::Answer(const Frame& request) {
   Frame reply{request.seq, request.cmd, {kStatusOk}};
   switch (request.cmd) {
@@ -86,11 +98,8 @@ uint8_t EncoderSim::ReadCard(std::vector<uint8_t>& block) const {
   for (char c; in.get(c);) {
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') digits += c;
   }
-  if (digits.size() != 2 * kCardBlockBytes) return kStatusCardFault;
-  for (size_t i = 0; i < digits.size(); i += 2) {
-    const int high = HexValue(digits[i]), low = HexValue(digits[i + 1]);
-    if (high < 0 || low < 0) return kStatusCardFault;
-    block.push_back(static_cast<uint8_t>(high << 4 | low));
+  if (digits.size() != 2 * kCardBlockBytes || !ParseHexBytes(digits, block)) {
+    return kStatusCardFault;
   }
   return kStatusOk;
 }

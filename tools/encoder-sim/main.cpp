@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tools/encoder-sim/EncoderSim.h"
 #include "tools/encoder-sim/SimPty.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: encoder-sim --link PATH --card FILE [--journal FILE] [--baud N] [--rf-ms N]\n"
-    "                   [--read-error N]\n"
+    "                   [--read-error N] [--stray-bytes HEX]\n"
     "Plays a card encoder on a pseudo-terminal until SIGTERM or SIGINT.\n"
     "  --link PATH       made a symlink to the terminal once the encoder serves, and the line\n"
     "                    \"ready PATH\" printed; removed at exit\n"
@@ -32,6 +33,8 @@ constexpr char kUsage[] =
     "                    (default: no pacing)\n"
     "  --rf-ms N         the time a card write takes, in milliseconds (default 0)\n"
     "  --read-error N    answers every read with the failure code N (1 to 255)\n"
+    "  --stray-bytes HEX sends these bytes (two hexadecimal digits each) before every\n"
+    "                    reply, as line noise or the tail of a late reply would come\n"
     "Exit status: 0 after SIGTERM or SIGINT, 1 when the terminal or link cannot be made,\n"
     "2 on a usage error.\n";
 
@@ -60,6 +63,8 @@ bool ParseArguments(int argc, char** argv, SimOptions& options) {
       options.rf_ms = static_cast<int>(number);
     } else if (name == "--read-error" && ParseNumber(value, 1, 255, number)) {
       options.read_error = static_cast<int>(number);
+    } else if (name == "--stray-bytes") {
+      if (*value == '\0' || !ParseHexBytes(value, options.stray_bytes)) return false;
     } else {
       return false;
     }
@@ -104,7 +109,10 @@ int Serve(EncoderSim& sim, const SimPty& pty, int signals) {
         std::this_thread::sleep_until(first_byte +
                                       std::chrono::microseconds(bytes * 10'000'000 / baud));
       }
-      pty.Send(korvel::encoder::EncodeFrame(sim.Answer(request)), baud);
+      std::vector<uint8_t> reply = sim.options().stray_bytes;
+      const std::vector<uint8_t> frame = korvel::encoder::EncodeFrame(sim.Answer(request));
+      reply.insert(reply.end(), frame.begin(), frame.end());
+      pty.Send(reply, baud);
       first_byte = std::chrono::steady_clock::now();
     }
   }
