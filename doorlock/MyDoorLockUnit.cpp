@@ -1,5 +1,7 @@
 #include "doorlock/MyDoorLockUnit.h"
 
+#include <functional>
+
 #include <charconv>
 #include <utility>
 
@@ -110,6 +112,20 @@ int TMyDoorLock::Checked(int result, const char* operation) {
   return result;
 }
 
+int TMyDoorLock::RunOnLine(const std::function<int()>& call, const char* operation) {
+  if (!Reach()) return korvel::encoder::kResultNoEncoder;
+  const int first = Checked(call(), operation);
+  // A line that hung up under the call (the encoder unplugged and plugged back in) is
+  // opened again at once and the call made once more: the request that met the fault need
+  // not fail. An encoder that is there but silent is not asked twice.
+  if (first != korvel::encoder::kResultNoEncoder || state_ != LineState::kLost || !Reach())
+    return first;
+  const int second = Checked(call(), operation);
+  WriteLog(std::string("重试") + operation + ": " + DoorLockOptions->CommPort + ", " +
+           (second == 0 ? std::string("成功") : second < 0 ? Cause(second) : "失败"));
+  return second;
+}
+
 void TMyDoorLock::CloseHeldLine() {
   if (held_handle_ > 0) closecomm(held_handle_);
   held_handle_ = 0;
@@ -149,7 +165,7 @@ bool TMyDoorLock::WriteCard(const std::string& RegisterId, const std::string& Bu
   SetHexBytes(block, card::kPeriodTo, "2359");
   block[card::kExtension] = 0;
 
-  if (!Reach() || Checked(wrkey_t5557(PortHandle, block.data()), "写卡") != 0) {
+  if (RunOnLine([&] { return wrkey_t5557(PortHandle, block.data()); }, "写卡") != 0) {
     CardNo = -1;
     return false;
   }
@@ -160,7 +176,7 @@ bool TMyDoorLock::WriteCard(const std::string& RegisterId, const std::string& Bu
 
 bool TMyDoorLock::ReadCard(int64_t& CardNo) {
   korvel::KeyCardBlock block{};
-  if (!Reach() || Checked(rdkey_t5557(PortHandle, block.data()), "读卡") != 0) {
+  if (RunOnLine([&] { return rdkey_t5557(PortHandle, block.data()); }, "读卡") != 0) {
     CardNo = -1;
     return false;
   }

@@ -4,9 +4,11 @@
 // use; its state is the server's PortHandle, the line it holds open, and whether that line
 // was lost or closed.
 //
-// The encoder comes back by itself: once a call fails to reach it (the line hung up, no
-// reply in time, a garbled reply) or an open failed, the next Beep, WriteCard or
-// ReadCard closes the line it holds and opens CommPort again first. The line held may be
+// The encoder comes back by itself: a WriteCard or ReadCard whose line hung up under it
+// (the encoder unplugged and plugged back in) opens CommPort again and makes the call once
+// more; once a call fails to reach it (the line hung up, no reply in time, a garbled
+// reply) or an open failed, the next Beep, WriteCard or ReadCard closes the line it holds
+// and opens CommPort again first. The line held may be
 // one that PortHandle no longer names: an OpenPort while the port is open overwrites
 // PortHandle with the failed second open (a port is open once at a time), and the line
 // opened first stays open until the recovery closes it. Every failure to reach the
@@ -56,6 +58,11 @@ class TMyDoorLock : public TBaseDoorlock {
   // Passes `result` on; a failure of the libraries themselves (negative) is logged with
   // the operation's name and marks the line lost, unless the port was closed.
   int Checked(int result, const char* operation);
+  // Runs `call`, an encoder library call on PortHandle, once the line is reached, and
+  // passes its result on (kResultNoEncoder when the port stays shut). When the line hung
+  // up under the call, the port is opened again and the call made once more; the log names the port
+  // and both outcomes. Writing the same block twice is harmless.
+  int RunOnLine(const std::function<int()>& call, const char* operation);
   // Closes the line held open, when there is one.
   void CloseHeldLine();
 

@@ -82,6 +82,29 @@ TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
   }
 }
 
+// The encoder unplugged and plugged back in between two cards: the first card after it
+// finds the old line hung up, the port is opened again, and that same request writes its
+// card.
+TEST(EncoderGoneTest, TheFirstCardAfterAReplugIsIssued) {
+  TempDir dir;
+  WriteOptions(dir.Path(), /*save_records=*/false);
+  auto encoder = std::make_unique<EncoderSimProcess>(EncoderOn(dir.Path()));
+  ServerProcess server(dir.Path());
+  EXPECT_EQ(Ask(server.Port(), IssueCard(1, 1)).Code(), "200");
+
+  encoder->Stop();
+  encoder = std::make_unique<EncoderSimProcess>(EncoderOn(dir.Path()));
+  const PmsReply issued = Ask(server.Port(), IssueCard(1, 2), kReplyLimit);
+  EXPECT_EQ(issued.Code(), "200") << issued.text;
+  const PmsReply read = Ask(server.Port(), "<DoorRequest type=\"ReadCard\"/>", kReplyLimit);
+  EXPECT_EQ(read.Field("CardNo"), issued.Field("CardNo")) << read.text;
+  EXPECT_EQ(server.Terminate(), 0);
+  const std::string log = korvel::GbkToUtf8(LogEntries(dir.Path()));
+  for (const char* line : {"发卡器通讯失败: COM1, 写卡: 线路断开或无发卡器应答",
+                           "端口已重新打开: COM1\r\n", "重试写卡: COM1, 成功\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 // A write whose card takes longer over RF than a read may is still answered as written.
 TEST(EncoderGoneTest, SlowCardWriteIsAnsweredAsWritten) {
   TempDir dir;
