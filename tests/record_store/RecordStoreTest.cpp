@@ -19,18 +19,10 @@ namespace {
 using korvel_test::ReadBytes;
 using korvel_test::TempDir;
 using store_test::Rows;
+using store_test::At;
+using store_test::Eventually;
 using store_test::TestGlobals;
 using Strings = std::vector<std::string>;
-
-TDateTime At(int year, int month, int day, int hour, int minute, int second = 0, int msec = 0) {
-  return *korvel::EncodeDateTime({year, month, day, hour, minute, second, msec});
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000 && !condition(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return condition();
-}
 
 class RecordStoreTest : public ::testing::Test {
  protected:

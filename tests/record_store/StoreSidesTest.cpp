@@ -17,17 +17,9 @@ namespace {
 
 using korvel_test::TempDir;
 using store_test::Strings;
+using store_test::At;
+using store_test::Eventually;
 using store_test::TestGlobals;
-
-TDateTime At(int year, int month, int day, int hour, int minute, int second = 0, int msec = 0) {
-  return *korvel::EncodeDateTime({year, month, day, hour, minute, second, msec});
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000 && !condition(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return condition();
-}
 
 // Another desk's server on the same database: it adds the room between this store's
 // update, which found no row, and its insert.

@@ -1,15 +1,20 @@
 // Helpers for the tests of the record store and the door-lock requests: the daily log
-// read back as messages, database rows as text, and the program-wide globals pointed
-// at the test's own objects for the test's lifetime.
+// read back as messages, database rows as text, a date-time from its parts, a wait for
+// the store's own thread, and the program-wide globals pointed at the test's own objects
+// for the test's lifetime.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/DateTime.h"
 #include "common/Text.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
@@ -19,6 +24,18 @@
 #include "support/PmsLoopback.h"
 
 namespace store_test {
+
+inline TDateTime At(int year, int month, int day, int hour, int minute, int second = 0,
+                    int msec = 0) {
+  return *korvel::EncodeDateTime({year, month, day, hour, minute, second, msec});
+}
+
+// Waits up to ten seconds for `condition`, which the store's retry thread makes true.
+inline bool Eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1000 && !condition(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return condition();
+}
 
 // The messages of a daily log in order, time stamps removed. A message that holds line
 // breaks comes back whole, its breaks as CR LF. Every line must end in CR LF and every

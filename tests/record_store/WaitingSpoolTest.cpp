@@ -17,6 +17,7 @@ namespace {
 using korvel_test::ReadBytes;
 using korvel_test::TempDir;
 using store_test::Rows;
+using store_test::Eventually;
 using store_test::TestGlobals;
 using Strings = std::vector<std::string>;
 
@@ -71,12 +72,6 @@ TEST(WaitingSpoolTest, ALineCutShortCostsThatRowOnly) {
 
   ASSERT_TRUE(after_restart.Rewrite({}, error)) << error;
   EXPECT_FALSE(std::filesystem::exists(path));
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000 && !condition(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return condition();
 }
 
 TEST(WaitingSpoolTest, RowsWaitingAtAStopAreWrittenAfterTheNextStart) {
