@@ -230,18 +230,27 @@ TEST(DatabaseFaultTest, ReadOnlyDatabaseRefusalIsLoggedAndTheServerRunsOn) {
        false, true});
 }
 
-TEST(DatabaseFaultTest, CardRecordsRefusedOnAFullDiskAreWrittenInOrderOnceSpaceIsFreed) {
+// The server's folder on a small disk of its own, with Client.mdb and the encoder's port;
+// the card file lies outside, so the encoder goes on writing cards on a full disk.
+class FullDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!disk.Failure().empty())
+      GTEST_SKIP() << "cannot mount a small file system: " << disk.Failure();
+    WriteOptions(dir.Path(), /*save_records=*/true);
+    InitDatabase(dir.Path());
+    std::vector<std::string> encoder_arguments = EncoderOn(outside.Path());
+    encoder_arguments[1] = dir.Path() + "/COM1";
+    encoder = std::make_unique<EncoderSimProcess>(encoder_arguments);
+  }
+
   TempDir dir, outside;
-  const SmallDisk disk(dir.Path());
-  if (!disk.Failure().empty())
-    GTEST_SKIP() << "cannot mount a small file system: " << disk.Failure();
+  const SmallDisk disk{dir.Path()};
   const std::string database = dir.Path() + "/Client.mdb";
-  WriteOptions(dir.Path(), /*save_records=*/true);
-  InitDatabase(dir.Path());
-  // The card file lies outside, so the encoder goes on writing cards on a full disk.
-  std::vector<std::string> encoder_arguments = EncoderOn(outside.Path());
-  encoder_arguments[1] = dir.Path() + "/COM1";
-  EncoderSimProcess encoder(encoder_arguments);
+  std::unique_ptr<EncoderSimProcess> encoder;
+};
+
+TEST_F(FullDiskTest, CardRecordsRefusedOnAFullDiskAreWrittenInOrderOnceSpaceIsFreed) {
   ServerProcess server(dir.Path());
   const uint16_t port = server.Port();
   EXPECT_EQ(Ask(port, IssueCard(1, 1)).Code(), "200");
@@ -266,17 +275,7 @@ TEST(DatabaseFaultTest, CardRecordsRefusedOnAFullDiskAreWrittenInOrderOnceSpaceI
 // reserve gives the spool its room (or, given back, lets the database catch up at once),
 // and once space is freed every card answered 200 has its row, in order, without a
 // further restart.
-TEST(DatabaseFaultTest, RowsRefusedOnAFullDiskSurviveARestartOnTheFullDisk) {
-  TempDir dir, outside;
-  const SmallDisk disk(dir.Path());
-  if (!disk.Failure().empty())
-    GTEST_SKIP() << "cannot mount a small file system: " << disk.Failure();
-  const std::string database = dir.Path() + "/Client.mdb";
-  WriteOptions(dir.Path(), /*save_records=*/true);
-  InitDatabase(dir.Path());
-  std::vector<std::string> encoder_arguments = EncoderOn(outside.Path());
-  encoder_arguments[1] = dir.Path() + "/COM1";
-  EncoderSimProcess encoder(encoder_arguments);
+TEST_F(FullDiskTest, RowsRefusedOnAFullDiskSurviveARestartOnTheFullDisk) {
   auto server = std::make_unique<ServerProcess>(dir.Path());
   EXPECT_EQ(Ask(server->Port(), IssueCard(1, 1)).Code(), "200");
   ASSERT_TRUE(fs::exists(dir.Path() + "/SpaceReserve.bin"));
