@@ -68,9 +68,8 @@ class RequestBuilder {
                                   const XML_Char*) {
     Of(data).Refuse(std::string("entity ") + name + " declared in the document");
   }
-  static void OnAttributeDeclaration(void* data, const XML_Char* element,
-                                     const XML_Char* attribute, const XML_Char*,
-                                     const XML_Char* default_value, int) {
+  static void OnAttributeDeclaration(void* data, const XML_Char* element, const XML_Char* attribute,
+                                     const XML_Char*, const XML_Char* default_value, int) {
     if (default_value)
       Of(data).Refuse(std::string("default for attribute ") + attribute + " of " + element +
                       " declared in the document");

@@ -32,7 +32,8 @@ TDoorlockRecordManager::~TDoorlockRecordManager() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (waiting_starts_.empty() && waiting_records_.empty()) return;
   try {
-    if (!side_) throw TDatabaseError("The database has not been set.", TDatabaseError::Cause::kDatabase);
+    if (!side_)
+      throw TDatabaseError("The database has not been set.", TDatabaseError::Cause::kDatabase);
     WriteWaitingRows();
   } catch (const TDatabaseError& e) {
     WriteLog(e.what());
@@ -165,8 +166,8 @@ void TDoorlockRecordManager::Spool(const std::function<bool(std::string& error)>
   if (!reserve_given_back_ && reserve_->Release()) {
     reserve_given_back_ = true;
     const std::string notice = "磁盘空间不足, 已启用预留空间 " +
-                               std::filesystem::path(spool_->Path()).parent_path().string() +
-                               ": " + error;
+                               std::filesystem::path(spool_->Path()).parent_path().string() + ": " +
+                               error;
     std::cerr << notice << std::endl;
     WriteLog(notice);
     if (append(error)) return;
@@ -228,11 +229,12 @@ void TDoorlockRecordManager::AddIssueCardRecord(
   std::lock_guard<std::mutex> lock(mutex_);
   TCardRecord record{RegisterId,  CardNo,       RoomNo, CardType,  LastCheckInTime,
                      CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime};
-  WriteOrKeepWaiting([&] { side_->InsertCardRecord(record); },
-                     [&] {
-                       Spool([&](std::string& error) { return spool_->AppendRecord(record, error); });
-                       waiting_records_.push_back(std::move(record));
-                     });
+  WriteOrKeepWaiting(
+      [&] { side_->InsertCardRecord(record); },
+      [&] {
+        Spool([&](std::string& error) { return spool_->AppendRecord(record, error); });
+        waiting_records_.push_back(std::move(record));
+      });
 }
 
 void TDoorlockRecordManager::KeepStart(const std::string& RoomNo, TDateTime LastCheckInTime) {

@@ -94,8 +94,8 @@ class TDoorlockRecordManager {
   void StopRetrying();
 
   std::mutex mutex_;
-  std::unique_ptr<TDatabaseSide> side_;              // null until Open
-  bool database_failing_ = false;  // the last statement failed, and not for its row
+  std::unique_ptr<TDatabaseSide> side_;  // null until Open
+  bool database_failing_ = false;        // the last statement failed, and not for its row
   std::map<std::string, TDateTime> waiting_starts_;  // latest refused start of each room
   std::deque<TCardRecord> waiting_records_;          // refused card records, oldest first
   std::unique_ptr<TWaitingSpool> spool_;             // null without a data folder

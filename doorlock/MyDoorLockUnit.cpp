@@ -1,8 +1,7 @@
 #include "doorlock/MyDoorLockUnit.h"
 
-#include <functional>
-
 #include <charconv>
+#include <functional>
 #include <utility>
 
 #include "common/Text.h"
@@ -122,7 +121,9 @@ int TMyDoorLock::RunOnLine(const std::function<int()>& call, const char* operati
     return first;
   const int second = Checked(call(), operation);
   WriteLog(std::string("重试") + operation + ": " + DoorLockOptions->CommPort + ", " +
-           (second == 0 ? std::string("成功") : second < 0 ? Cause(second) : "失败"));
+           (second == 0  ? std::string("成功")
+            : second < 0 ? Cause(second)
+                         : "失败"));
   return second;
 }
 

@@ -12,8 +12,8 @@ class TSysOption {
   // Keeps the path; reads nothing.
   explicit TSysOption(std::string file_name) : FileName(std::move(file_name)) {}
 
-  // Reads the nine keys, AllowedClients, MaxConnectionsPerClient and DatabaseConnection; a missing file, key or
-  // unreadable value gives the default.
+  // Reads the nine keys, AllowedClients, MaxConnectionsPerClient and DatabaseConnection; a missing
+  // file, key or unreadable value gives the default.
   void Load();
   // Writes the nine keys from the fields (AllowedClients, MaxConnectionsPerClient and
   // DatabaseConnection are set by hand only). Throws

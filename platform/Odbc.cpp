@@ -29,7 +29,8 @@ std::u16string Utf16(const std::string& utf8) {
       continue;
     }
     char32_t code = length == 1 ? byte : byte & (0x7f >> length);
-    for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+    for (int k = 1; k < length; ++k)
+      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
     i += length;
     if (code >= 0x10000) {
       code -= 0x10000;
@@ -187,9 +188,12 @@ struct OdbcConnection::Handles {
                               &value.bit, 0, nullptr);
       } else {
         const auto& time = std::get<OdbcTimestamp>(parameters[i]);
-        value.timestamp = {static_cast<SQLSMALLINT>(time.year),   static_cast<SQLUSMALLINT>(time.month),
-                           static_cast<SQLUSMALLINT>(time.day),   static_cast<SQLUSMALLINT>(time.hour),
-                           static_cast<SQLUSMALLINT>(time.minute), static_cast<SQLUSMALLINT>(time.second),
+        value.timestamp = {static_cast<SQLSMALLINT>(time.year),
+                           static_cast<SQLUSMALLINT>(time.month),
+                           static_cast<SQLUSMALLINT>(time.day),
+                           static_cast<SQLUSMALLINT>(time.hour),
+                           static_cast<SQLUSMALLINT>(time.minute),
+                           static_cast<SQLUSMALLINT>(time.second),
                            whole_seconds ? 0u : static_cast<SQLUINTEGER>(time.msec) * 1000000u};
         rc = SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
                               SQL_TYPE_TIMESTAMP, whole_seconds ? 19 : 23, whole_seconds ? 0 : 3,
@@ -242,8 +246,8 @@ OdbcConnection::OdbcConnection(const std::string& connection_string, int timeout
   h.connected = true;
   char16_t name[64] = {};
   SQLSMALLINT length = 0;
-  if (SQL_SUCCEEDED(SQLGetInfoW(h.connection, SQL_DBMS_NAME, name, sizeof name - sizeof name[0],
-                                &length)))
+  if (SQL_SUCCEEDED(
+          SQLGetInfoW(h.connection, SQL_DBMS_NAME, name, sizeof name - sizeof name[0], &length)))
     h.dbms_name = Utf8(name, std::char_traits<char16_t>::length(name));
   h.whole_seconds = h.dbms_name == "ACCESS";
 }
@@ -276,8 +280,12 @@ std::optional<OdbcTimestamp> OdbcConnection::QueryTimestamp(
       throw error;
     }
     if (SQL_SUCCEEDED(rc) && indicator != SQL_NULL_DATA)
-      result = OdbcTimestamp{value.year,   value.month,  value.day,
-                             value.hour,   value.minute, value.second,
+      result = OdbcTimestamp{value.year,
+                             value.month,
+                             value.day,
+                             value.hour,
+                             value.minute,
+                             value.second,
                              static_cast<int>(value.fraction / 1000000u)};
   }
   Handles::Close(statement);
@@ -304,10 +312,9 @@ std::vector<std::vector<std::string>> OdbcConnection::QueryTexts(const std::stri
     SQLULEN size = 0;
     SQLSMALLINT digits = 0, nullable = 0, name_length = 0;
     char16_t name[128] = {};
-    if (!SQL_SUCCEEDED(SQLDescribeColW(statement, static_cast<SQLUSMALLINT>(column),
-                                       reinterpret_cast<SQLWCHAR*>(name), 128, &name_length,
-                                       &types[static_cast<size_t>(column - 1)], &size, &digits,
-                                       &nullable)))
+    if (!SQL_SUCCEEDED(SQLDescribeColW(
+            statement, static_cast<SQLUSMALLINT>(column), reinterpret_cast<SQLWCHAR*>(name), 128,
+            &name_length, &types[static_cast<size_t>(column - 1)], &size, &digits, &nullable)))
       throw fail("SQLDescribeCol");
   }
   for (SQLRETURN rc = SQLFetch(statement); rc != SQL_NO_DATA; rc = SQLFetch(statement)) {

@@ -24,7 +24,7 @@ constexpr char kInsertRecord[] =
 
 OdbcValue Timestamp(TDateTime value) {
   const korvel::DateTimeParts parts = korvel::DecodeDateTime(value);
-  return OdbcTimestamp{parts.year, parts.month,  parts.day, parts.hour,
+  return OdbcTimestamp{parts.year,   parts.month,  parts.day, parts.hour,
                        parts.minute, parts.second, parts.msec};
 }
 
@@ -115,11 +115,11 @@ void TOdbcSide::InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime)
 
 void TOdbcSide::InsertCardRecord(const TCardRecord& record) {
   OnConnection([&](OdbcConnection& connection) {
-    return connection.Execute(
-        kInsertRecord, {record.RegisterId, record.CardNo, record.RoomNo, record.CardType,
-                        Timestamp(record.LastCheckInTime), Timestamp(record.CheckInTime),
-                        Timestamp(record.CheckOutTime), record.IsCopy, record.GuestName,
-                        Timestamp(record.OpratingTime)});
+    return connection.Execute(kInsertRecord,
+                              {record.RegisterId, record.CardNo, record.RoomNo, record.CardType,
+                               Timestamp(record.LastCheckInTime), Timestamp(record.CheckInTime),
+                               Timestamp(record.CheckOutTime), record.IsCopy, record.GuestName,
+                               Timestamp(record.OpratingTime)});
   });
 }
 
@@ -161,8 +161,9 @@ std::vector<std::string> CreateDoorlockTables(const std::string& connection_stri
           FirstTypeName(connection, {OdbcType::kBit, OdbcType::kSmallInt, OdbcType::kInteger});
       std::vector<std::string> created;
       if (!TableExists(connection, "T_Room")) {
-        connection.Execute("create table T_Room(RoomNo " + text(64) + " not null, LastCheckInTime " +
-                           time + ", constraint UQ_T_Room_RoomNo unique (RoomNo))");
+        connection.Execute("create table T_Room(RoomNo " + text(64) +
+                           " not null, LastCheckInTime " + time +
+                           ", constraint UQ_T_Room_RoomNo unique (RoomNo))");
         created.push_back("T_Room");
       }
       if (!TableExists(connection, "T_IssueCardRecord")) {

@@ -48,8 +48,7 @@ std::vector<TKeyValue> PasswordValues(const std::string& text) {
 }
 
 void ReplaceAll(std::string& text, const std::string& secret) {
-  for (size_t at = text.find(secret); at != std::string::npos;
-       at = text.find(secret, at + 3))
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
     text.replace(at, secret.size(), "***");
 }
 

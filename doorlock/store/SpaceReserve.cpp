@@ -14,8 +14,8 @@ bool TSpaceReserve::Make() {
   korvel::platform::AppendFile file;
   std::string error;
   // Written, not only sized: a sparse file would hold no space at all.
-  const bool made = file.Open(path_, error) && file.Append(std::string(bytes_, '\0'), error) &&
-                    file.Flush(error);
+  const bool made =
+      file.Open(path_, error) && file.Append(std::string(bytes_, '\0'), error) && file.Flush(error);
   file.Close();
   if (!made) std::filesystem::remove(path, no_file);
   return made;

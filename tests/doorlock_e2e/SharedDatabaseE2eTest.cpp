@@ -146,8 +146,9 @@ TEST_F(SharedDatabaseE2eTest, TwoDesksOnOnePostgresDatabaseShareTheRoomStart) {
   const std::string copy = b.Issue(1);
   EXPECT_EQ(copy, first);
   EXPECT_EQ(ReadBytes(b.Path("card.hex")), ReadBytes(a.Path("card.hex")));
-  EXPECT_EQ(OdbcRows(database, "select CardNo, IsCopy from T_IssueCardRecord order by OpratingTime"),
-            (Strings{first + "|0", copy + "|1"}));
+  EXPECT_EQ(
+      OdbcRows(database, "select CardNo, IsCopy from T_IssueCardRecord order by OpratingTime"),
+      (Strings{first + "|0", copy + "|1"}));
   a.Stop();
   b.Stop();
 }
@@ -176,12 +177,12 @@ TEST_F(SharedDatabaseE2eTest, CardRecordsWaitWhileTheDatabaseServerIsDownAndOver
   const auto opration_times = [&] {
     return OdbcRows(database, "select OpratingTime from T_IssueCardRecord order by OpratingTime");
   };
-  EXPECT_TRUE(Eventually([&] { return opration_times().size() == 5; }))
-      << opration_times().size();
+  EXPECT_TRUE(Eventually([&] { return opration_times().size() == 5; })) << opration_times().size();
   EXPECT_TRUE(Eventually([&] {
     return desk.Log().find("等待的记录已写入数据库: 发卡记录4条") != std::string::npos;
   })) << desk.Log();
-  EXPECT_NE(desk.Log().find("上次运行未写入数据库的记录, 等待写入: 发卡记录3条"), std::string::npos);
+  EXPECT_NE(desk.Log().find("上次运行未写入数据库的记录, 等待写入: 发卡记录3条"),
+            std::string::npos);
   desk.Stop();
   EXPECT_FALSE(fs::exists(desk.Path("WaitingRows.spool")));
 }
@@ -198,8 +199,9 @@ TEST_F(SharedDatabaseE2eTest, SqliteOdbcDriverKeepsTheCardRecords) {
   EXPECT_EQ(desk.Issue(1), first);
   desk.Stop();
   EXPECT_EQ(OdbcRows(database, "select RoomNo from T_Room"), Strings{"000101"});
-  EXPECT_EQ(OdbcRows(database, "select CardNo, IsCopy from T_IssueCardRecord order by OpratingTime"),
-            (Strings{first + "|0", first + "|1"}));
+  EXPECT_EQ(
+      OdbcRows(database, "select CardNo, IsCopy from T_IssueCardRecord order by OpratingTime"),
+      (Strings{first + "|0", first + "|1"}));
 }
 
 // A hotel's own Access file is used in place through the Access driver on Windows and

@@ -16,8 +16,8 @@
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
-#include "doorlock/store/SqliteSide.h"
 #include "doorlock/MyDoorLockUnit.h"
+#include "doorlock/store/SqliteSide.h"
 #include "host/MessageBox.h"
 #include "record_store/StoreTestSupport.h"
 

@@ -18,9 +18,9 @@ namespace {
 
 using korvel_test::ReadBytes;
 using korvel_test::TempDir;
-using store_test::Rows;
 using store_test::At;
 using store_test::Eventually;
+using store_test::Rows;
 using store_test::TestGlobals;
 using Strings = std::vector<std::string>;
 

@@ -16,9 +16,9 @@
 namespace {
 
 using korvel_test::TempDir;
-using store_test::Strings;
 using store_test::At;
 using store_test::Eventually;
+using store_test::Strings;
 using store_test::TestGlobals;
 
 // Another desk's server on the same database: it adds the room between this store's
@@ -68,8 +68,8 @@ class StoreSidesTest : public ::testing::TestWithParam<std::string> {
   // A card record whose OpratingTime orders it by `n`.
   void AddRecord(int n) {
     const TDateTime start = At(2008, 5, 1, 13, 30);
-    store->AddIssueCardRecord("R" + std::to_string(n), "1", "000101", 1, start, start, start,
-                              false, "G", At(2008, 5, 1, 14, n));
+    store->AddIssueCardRecord("R" + std::to_string(n), "1", "000101", 1, start, start, start, false,
+                              "G", At(2008, 5, 1, 14, n));
   }
 
   TempDir dir;
@@ -115,8 +115,8 @@ TEST_P(StoreSidesTest, SimultaneousUpdatesOfANewRoomAddItOnce) {
 // With RoomNo unique, two desks cutting first cards for one room at once leave one row
 // holding the later start.
 TEST_P(StoreSidesTest, InsertRefusedBecauseAnotherDeskAddedTheRoomBecomesTheUpdate) {
-  OpenStore(std::make_unique<AnotherDeskAddsTheRoomFirst>(database->MakeSide(),
-                                                          database->MakeSide()));
+  OpenStore(
+      std::make_unique<AnotherDeskAddsTheRoomFirst>(database->MakeSide(), database->MakeSide()));
   store->UpdateLastCheckInTime("000101", At(2008, 5, 2, 9, 0));
   EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-02 09:00:00.000"});
   EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 2, 9, 0));

@@ -45,14 +45,15 @@ class NativeSqlite : public TestDatabase {
   NativeSqlite() {
     if (!CreateDoorlockDatabase(path_)) throw std::runtime_error("database exists");
   }
-  std::unique_ptr<TDatabaseSide> MakeSide() override { return std::make_unique<TSqliteSide>(path_); }
+  std::unique_ptr<TDatabaseSide> MakeSide() override {
+    return std::make_unique<TSqliteSide>(path_);
+  }
   Strings Rows(const std::string& sql) override { return store_test::Rows(path_, sql); }
   std::shared_ptr<void> Outage() override {
     const std::string path = path_;
     std::filesystem::rename(path, path + ".away");
-    return std::shared_ptr<void>(nullptr, [path](void*) {
-      std::filesystem::rename(path + ".away", path);
-    });
+    return std::shared_ptr<void>(nullptr,
+                                 [path](void*) { std::filesystem::rename(path + ".away", path); });
   }
   void RecreateRoomTable() override {
     Rows("create table T_Room(RoomNo text primary key, LastCheckInTime text)");

@@ -16,14 +16,14 @@ namespace {
 
 using korvel_test::ReadBytes;
 using korvel_test::TempDir;
-using store_test::Rows;
 using store_test::Eventually;
+using store_test::Rows;
 using store_test::TestGlobals;
 using Strings = std::vector<std::string>;
 
 TCardRecord Record(const std::string& register_id, const std::string& guest, TDateTime when) {
-  return {register_id, "110803151430", "000101", 1, when + 0.25, when + 0.5, when + 2.125,
-          true,        guest,          when + 1.0 / 3};
+  return {register_id, "110803151430", "000101", 1,     when + 0.25,
+          when + 0.5,  when + 2.125,   true,     guest, when + 1.0 / 3};
 }
 
 bool Same(const TCardRecord& a, const TCardRecord& b) {
@@ -84,8 +84,10 @@ TEST(WaitingSpoolTest, RowsWaitingAtAStopAreWrittenAfterTheNextStart) {
     TDoorlockRecordManager store;
     EXPECT_THROW(store.Open(std::make_unique<TSqliteSide>(database), dir.Path()), TDatabaseError);
     store.UpdateLastCheckInTime("000101", 39569.5);
-    store.AddIssueCardRecord("R1", "1", "000101", 1, 39569.5, 39569.5, 39570, false, "张三", 39569.6);
-    store.AddIssueCardRecord("R2", "2", "000101", 1, 39569.5, 39569.5, 39570, true, "李四", 39569.7);
+    store.AddIssueCardRecord("R1", "1", "000101", 1, 39569.5, 39569.5, 39570, false, "张三",
+                             39569.6);
+    store.AddIssueCardRecord("R2", "2", "000101", 1, 39569.5, 39569.5, 39570, true, "李四",
+                             39569.7);
     testing::internal::CaptureStderr();
   }
   const std::string standard_error = testing::internal::GetCapturedStderr();
@@ -101,7 +103,8 @@ TEST(WaitingSpoolTest, RowsWaitingAtAStopAreWrittenAfterTheNextStart) {
            Strings{"R1|张三", "R2|李四"};
   }));
   EXPECT_EQ(Rows(database, "select RoomNo from T_Room"), Strings{"000101"});
-  EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(dir.Path() + "/WaitingRows.spool"); }));
+  EXPECT_TRUE(
+      Eventually([&] { return !std::filesystem::exists(dir.Path() + "/WaitingRows.spool"); }));
 }
 
 }  // namespace

@@ -122,7 +122,8 @@ class PostgresCluster {
   // commands.log; throws with that output when it fails.
   void Run(std::vector<std::string> words) {
     const std::string program = std::filesystem::path(words[0]).filename().string();
-    if (::geteuid() == 0) words.insert(words.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
+    if (::geteuid() == 0)
+      words.insert(words.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
     const std::string log = folder_ + "/commands.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
