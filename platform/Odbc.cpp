@@ -366,7 +366,7 @@ std::string OdbcConnection::TypeName(OdbcType type, int size) {
   const bool takes_size =
       SQL_SUCCEEDED(SQLGetData(statement, 6, SQL_C_WCHAR, params, sizeof params, &params_length)) &&
       params_length != SQL_NULL_DATA && params_length > 0;
-  if (takes_size && size > 0) result += "(" + std::to_string(size) + ")";
+  if (takes_size && size > 0) result.append("(").append(std::to_string(size)).append(")");
   return result;
 }
 
