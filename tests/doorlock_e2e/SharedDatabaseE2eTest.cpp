@@ -66,11 +66,13 @@ class Desk {
 
   std::string Path(const std::string& name) const { return dir_.Path() + "/" + name; }
 
-  // Runs --init-db and gives its exit code and standard output and error.
+  // Runs --init-db and gives its exit code and standard output and error. The output is
+  // taken once the program has ended, never read to its end: under Wine a process the
+  // program started may hold the pipes open.
   std::pair<int, std::string> InitDb() {
     auto run = StartServerProgram({"--dir", ServerPath(dir_.Path()), "--init-db"}, dir_.Path());
-    std::string output = ServerText(run->RestOfOut()) + ServerText(run->RestOfErr());
-    return {run->Wait(), output};
+    const int status = run->Wait();
+    return {status, ServerText(run->ArrivedOut()) + ServerText(run->ArrivedErr())};
   }
 
   void Start() {
@@ -83,7 +85,7 @@ class Desk {
   std::string Stop() {
     server_->Signal(kServerStopSignal);
     EXPECT_EQ(server_->Wait(), 0);
-    return ServerText(server_->RestOfOut()) + ServerText(server_->RestOfErr());
+    return ServerText(server_->ArrivedOut()) + ServerText(server_->ArrivedErr());
   }
 
   // Issues a card for room 01 of floor 01, building 00, and gives the reply's CardNo ("" for

@@ -92,6 +92,11 @@ class ChildProcess {
   // Everything still to come on standard output or error, up to its end.
   std::string RestOfOut() { return ReadRest(out_, out_buffer_); }
   std::string RestOfErr() { return ReadRest(err_, err_buffer_); }
+  // What standard output or error holds now, without waiting for its end: for a program
+  // that has ended but whose pipes a process it started may hold open (the first Wine
+  // program of a prefix starts Wine's own background processes).
+  std::string ArrivedOut() { return ReadArrived(out_, out_buffer_); }
+  std::string ArrivedErr() { return ReadArrived(err_, err_buffer_); }
 
   // Stops reading standard output, as a closed terminal or an ended reader would: the
   // program's later writes there fail.
@@ -129,6 +134,14 @@ class ChildProcess {
     char chunk[4096];
     ssize_t n;
     while ((n = ::read(fd, chunk, sizeof chunk)) > 0) rest.append(chunk, n);
+    return rest;
+  }
+
+  static std::string ReadArrived(int fd, std::string& buffer) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    std::string rest = ReadRest(fd, buffer);
+    ::fcntl(fd, F_SETFL, flags);
     return rest;
   }
 
