@@ -107,13 +107,7 @@ TEST_F(RecordStoreTest, RowsRefusedWhileTheFileIsGoneAreWrittenInOrderOnceItIsBa
   EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-02 09:00:00.000"});
   // R4 joined the waiting rows, or came after them once the retry had written them; the
   // retry logs once it has written every waiting row.
-  Strings log;
-  EXPECT_TRUE(Eventually([&] {
-    log = globals.LogMessages();
-    return std::any_of(log.begin(), log.end(), [](const std::string& line) {
-      return line.rfind("等待的记录已写入数据库: 发卡记录", 0) == 0;
-    });
-  })) << testing::PrintToString(log);
+  const Strings log = globals.LogOnceWaitingRowsAreWritten();
   EXPECT_NE(std::find(log.begin(), log.end(), "新建房间000101"), log.end());
 }
 

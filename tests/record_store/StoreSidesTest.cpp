@@ -201,13 +201,7 @@ TEST_P(StoreSidesTest, RowsRefusedDuringAnOutageAreWrittenInOrderOnceItEnds) {
   EXPECT_EQ(store->GetLastCheckInTime("000102"), At(2008, 5, 2, 10, 0));
   // R4 joined the waiting rows, or came after them once the retry had written them; the
   // retry logs once it has written every waiting row.
-  Strings log;
-  EXPECT_TRUE(Eventually([&] {
-    log = globals.LogMessages();
-    return std::any_of(log.begin(), log.end(), [](const std::string& line) {
-      return line.rfind("等待的记录已写入数据库: 发卡记录", 0) == 0;
-    });
-  })) << testing::PrintToString(log);
+  globals.LogOnceWaitingRowsAreWritten();
 }
 
 TEST_P(StoreSidesTest, StopWithRowsStillRefusedSaysHowManyAreLost) {

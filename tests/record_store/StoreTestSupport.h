@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -111,6 +112,19 @@ class TestGlobals {
   TestGlobals& operator=(const TestGlobals&) = delete;
 
   std::vector<std::string> LogMessages() const { return ReadLog(log.FileName); }
+
+  // Waits for the store's retry to log that it has written every waiting row, and gives
+  // the log then; the test fails when it never does.
+  std::vector<std::string> LogOnceWaitingRowsAreWritten() const {
+    std::vector<std::string> messages;
+    EXPECT_TRUE(Eventually([&] {
+      messages = LogMessages();
+      return std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
+        return line.rfind("等待的记录已写入数据库: 发卡记录", 0) == 0;
+      });
+    })) << testing::PrintToString(messages);
+    return messages;
+  }
 
   TLogFile log;
   TSysOption options;
