@@ -3,7 +3,6 @@
 // expectations; only a database's own refusal message differs between sides.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
