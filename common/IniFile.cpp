@@ -192,8 +192,9 @@ void IniFile::Save() const {
   for (const Line& line : lines_) text += line.text + "\r\n";
   const std::string bytes =
       unicode_ ? std::string(kUtf16LeMark) + Utf8ToUtf16Le(text) : Utf8ToGbk(text);
-  if (!platform::ReplaceFileDurably(path_, bytes))
-    throw std::runtime_error("Cannot write file " + path_ + ".");
+  std::string why;
+  if (!platform::ReplaceFileDurably(path_, bytes, why))
+    throw std::runtime_error("Cannot write file " + path_ + ": " + why + ".");
 }
 
 }  // namespace korvel

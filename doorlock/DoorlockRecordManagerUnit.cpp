@@ -7,6 +7,7 @@
 
 #include "doorlock/store/DatabaseChoice.h"
 #include "host/LogFileUnit.h"
+#include "platform/Utf8Path.h"
 
 TDoorlockRecordManager* DoorlockRecordManager = nullptr;
 
@@ -52,9 +53,10 @@ void TDoorlockRecordManager::Open(std::unique_ptr<TDatabaseSide> side,
   std::lock_guard<std::mutex> lock(mutex_);
   side_ = std::move(side);
   if (!data_folder.empty()) {
-    const std::filesystem::path folder(data_folder);
-    spool_ = std::make_unique<TWaitingSpool>((folder / kSpoolName).string());
-    reserve_ = std::make_unique<TSpaceReserve>((folder / kReserveName).string(), kReserveBytes);
+    const std::filesystem::path folder = korvel::platform::PathOf(data_folder);
+    spool_ = std::make_unique<TWaitingSpool>(korvel::platform::Utf8Of(folder / kSpoolName));
+    reserve_ = std::make_unique<TSpaceReserve>(korvel::platform::Utf8Of(folder / kReserveName),
+                                               kReserveBytes);
     reserve_->Make();
     TWaitingRows rows = spool_->Load();
     waiting_starts_ = std::move(rows.starts);
@@ -165,9 +167,10 @@ void TDoorlockRecordManager::Spool(const std::function<bool(std::string& error)>
   if (append(error)) return;
   if (!reserve_given_back_ && reserve_->Release()) {
     reserve_given_back_ = true;
-    const std::string notice = "磁盘空间不足, 已启用预留空间 " +
-                               std::filesystem::path(spool_->Path()).parent_path().string() + ": " +
-                               error;
+    const std::string notice =
+        "磁盘空间不足, 已启用预留空间 " +
+        korvel::platform::Utf8Of(korvel::platform::PathOf(spool_->Path()).parent_path()) + ": " +
+        error;
     std::cerr << notice << std::endl;
     WriteLog(notice);
     if (append(error)) return;

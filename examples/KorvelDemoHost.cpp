@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
   if (mode == "2") {
     setup.mode = TInterfaceMode::Police;
     setup.make_police_back_end = [host_argc, host_argv] {
-      return std::make_unique<TDemoPolice>(ParseCommandLine(host_argc, host_argv).dir +
-                                           "/Option.ini");
+      return std::make_unique<TDemoPolice>(
+          ParseCommandLine(std::vector<std::string>(host_argv, host_argv + host_argc)).dir +
+          "/Option.ini");
     };
   } else if (mode == "3") {
     setup.mode = TInterfaceMode::Member;

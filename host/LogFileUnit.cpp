@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/Text.h"
+#include "platform/Utf8Path.h"
 
 TLogFile* LogFile = nullptr;
 
@@ -49,7 +50,7 @@ void TLogFile::Append(const std::string& line) const {
 
 void TLogFile::NoticeFailure(const std::string& why) const {
   if (!failure_notice_ || noticed_.exchange(true)) return;
-  failure_notice_(std::filesystem::path(FileName).parent_path().string(), why);
+  failure_notice_(korvel::platform::Utf8Of(korvel::platform::PathOf(FileName).parent_path()), why);
 }
 
 void WriteLog(const std::string& message) {

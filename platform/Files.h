@@ -15,8 +15,10 @@ bool ReadRegularFile(const std::string& path, std::string& bytes);
 // Puts `bytes` in place of the file at `path` so that a power cut leaves either the old
 // file or the new one, never an empty one: "<path>.new" is written and flushed to the
 // disk, then put over `path`, and the change of name made durable too. False on any
-// failure; the file at `path` is then the old one.
-bool ReplaceFileDurably(const std::string& path, const std::string& bytes);
+// failure, with `error` set to the system's reason; the file at `path` is then the old
+// one. True once the new file is in place. On Windows, a file that another program holds
+// open for a moment (a virus scanner, a backup agent) is waited for, briefly.
+bool ReplaceFileDurably(const std::string& path, const std::string& bytes, std::string& error);
 
 enum class CreateResult { kCreated, kExists, kFailed };
 // Creates an empty file at `path` only if no file has that name, atomically; with

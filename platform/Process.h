@@ -4,12 +4,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvel::platform {
 
 // The folder that holds the running program, UTF-8. Throws std::system_error when the
 // system does not tell it.
 std::string ProgramFolder();
+
+// The program's arguments as UTF-8, the program's own name first: `argv` itself on POSIX;
+// on Windows the wide command line read again, since `argv` holds the arguments in the ANSI
+// code page, which cannot hold every folder name.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Prepares the process to serve many connections and to outlive its console: the
 // open-file limit raised as far as the system allows (every waiting connection holds a

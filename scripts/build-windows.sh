@@ -20,7 +20,7 @@ sudo=""
 dev_packages=(libexpat1-dev libsqlite3-dev libsodium-dev)
 packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64
-  dpkg-dev tcl autoconf automake libtool cmake make ccache
+  dpkg-dev tcl autoconf automake libtool cmake make ccache googletest
   "${dev_packages[@]}"
 )
 
@@ -185,10 +185,12 @@ done
 # ---- The Windows edition ---------------------------------------------------------------
 
 source scripts/lib/ccache.sh
-for target in win32:i686 win64:x86_64; do
-  edition=${target%%:*} arch=${target#*:}
+# The unit tests that run under Wine come with the x86-64 edition, which Wine runs here.
+for target in win32:i686:OFF win64:x86_64:ON; do
+  IFS=: read -r edition arch tests <<<"$target"
   cmake -S . -B "$out/$edition" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
-    -DKORVEL_WINDOWS_DEPS="$out/deps/$edition" "${launcher[@]}" ${WINDOWS_CMAKE_ARGS:-} >/dev/null
+    -DKORVEL_WINDOWS_DEPS="$out/deps/$edition" -DKORVEL_WINDOWS_TESTS="$tests" \
+    "${launcher[@]}" ${WINDOWS_CMAKE_ARGS:-} >/dev/null
   cmake --build "$out/$edition" -j"$jobs"
 done

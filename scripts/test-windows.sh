@@ -4,9 +4,10 @@
 # opens COM1 through our rfdll.dll and hotel1.dll, where COM1 is the pseudo-terminal of a
 # Linux encoder-sim, writes a key card and reads it back; the simulator's card file and
 # journal must show exactly that. Then encoder-check.exe built for cdecl binds stand-in
-# vendor DLLs, and the door-lock end-to-end tests run against KorvelDoorlock.exe --headless
-# (the ctest label "wine"). Needs scripts/build-windows.sh and the Linux build
-# ($BUILD_DIR, default build). All of it shares one Wine prefix in one temporary folder.
+# vendor DLLs, the unit tests built for Windows run, and the door-lock end-to-end tests
+# run against KorvelDoorlock.exe --headless (the ctest label "wine"). Needs
+# scripts/build-windows.sh and the Linux build ($BUILD_DIR, default build). All of it
+# shares one Wine prefix in one temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/check-windows-binaries.sh
@@ -99,6 +100,15 @@ tr -d '\r' <"$work/vendor.out"
 grep -q '^opencomm COM1:9600,n,8,1: 42' <(tr -d '\r' <"$work/vendor.out") ||
   fail "encoder-check.exe did not reach the stand-in vendor DLLs"
 echo "test-windows: encoder-check.exe built for cdecl bound the stand-in vendor DLLs"
+
+# The unit tests built for Windows: the platform layer's files and the text codec (code
+# page 936) against the same cases as on Linux.
+status=0
+"$wine" build-windows/win64/test-bin/korvel-windows-tests.exe >"$work/unit.out" 2>&1 || status=$?
+tr -d '\r' <"$work/unit.out" | grep -vE '^\[ +(RUN|OK) +\]'
+[ $status -eq 0 ] || fail "the unit tests under Wine exited with $status"
+grep -q '^\[  PASSED  \] [1-9]' <(tr -d '\r' <"$work/unit.out") ||
+  fail "the unit tests under Wine ran no test"
 
 # The door-lock end-to-end tests, built a second time with the server command swapped for
 # KorvelDoorlock.exe under Wine; each claims a COM port of its own in the shared prefix.

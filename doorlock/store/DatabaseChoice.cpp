@@ -7,11 +7,12 @@
 #include "doorlock/store/SecretMask.h"
 #include "doorlock/store/SqliteSide.h"
 #include "platform/Odbc.h"
+#include "platform/Utf8Path.h"
 
 namespace {
 
 std::string ClientMdbPath(const std::string& dir) {
-  return (std::filesystem::path(dir) / "Client.mdb").string();
+  return korvel::platform::Utf8Of(korvel::platform::PathOf(dir) / "Client.mdb");
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 #include <system_error>
 
 #include "platform/Files.h"
+#include "platform/Utf8Path.h"
 
 bool TSpaceReserve::Make() {
   std::error_code no_file;
-  const std::filesystem::path path(path_);
+  const std::filesystem::path path = korvel::platform::PathOf(path_);
   if (std::filesystem::file_size(path, no_file) == bytes_) return true;
   // What a crash left half made is made again from nothing.
   std::filesystem::remove(path, no_file);
@@ -23,5 +24,5 @@ bool TSpaceReserve::Make() {
 
 bool TSpaceReserve::Release() {
   std::error_code failure;
-  return std::filesystem::remove(std::filesystem::path(path_), failure);
+  return std::filesystem::remove(korvel::platform::PathOf(path_), failure);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Files.h"
+#include "platform/Utf8Path.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ DatabaseHandle OpenDatabase(const std::string& path, int flags) {
   const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   DatabaseHandle db(raw);
   if (rc == SQLITE_OK) return db;
-  if (!std::filesystem::exists(path))
+  if (!std::filesystem::exists(korvel::platform::PathOf(path)))
     throw TDatabaseError("Could not find file '" + path + "'.", TDatabaseError::Cause::kDatabase);
   throw TDatabaseError(
       std::string(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc)) + ": '" + path + "'",
@@ -157,7 +158,7 @@ class StatementRun {
 }  // namespace
 
 bool IsAccessFile(const std::string& path) {
-  std::ifstream file(std::filesystem::path(path), std::ios::binary);
+  std::ifstream file(korvel::platform::PathOf(path), std::ios::binary);
   char head[32] = {};
   file.read(head, sizeof head);
   return std::string_view(head, static_cast<size_t>(file.gcount())).find("Standard Jet DB") !=
@@ -261,7 +262,8 @@ void TSqliteSide::Maintain() {
   // Once no reader needs it any more, the write-ahead log goes back to nothing, so a log
   // that grew while another program held a read transaction does not stay large.
   std::error_code no_file;
-  const auto wal_size = std::filesystem::file_size(std::filesystem::path(path_ + "-wal"), no_file);
+  const auto wal_size =
+      std::filesystem::file_size(korvel::platform::PathOf(path_ + "-wal"), no_file);
   if (!connection_ || no_file || wal_size == 0) return;
   sqlite3* db = connection_->db.get();
   sqlite3_busy_timeout(db, 0);
@@ -270,15 +272,15 @@ void TSqliteSide::Maintain() {
 }
 
 std::string TSqliteSide::WriteProblem() {
-  const std::filesystem::path path(path_);
-  const std::string folder = path.parent_path().string();
+  const std::filesystem::path path = korvel::platform::PathOf(path_);
+  const std::string folder = korvel::platform::Utf8Of(path.parent_path());
   std::string problem = korvel::platform::WriteAccessProblem(folder);
   if (problem.empty()) problem = korvel::platform::WriteAccessProblem(path_);
   if (problem.empty() && connection_ && sqlite3_db_readonly(connection_->db.get(), "main") == 1)
     problem = "opened read-only";
   if (problem.empty()) return "";
-  return "The record store " + path.filename().string() + " cannot be written in the folder " +
-         folder + ": " + problem;
+  return "The record store " + korvel::platform::Utf8Of(path.filename()) +
+         " cannot be written in the folder " + folder + ": " + problem;
 }
 
 bool CreateDoorlockDatabase(const std::string& path) {
@@ -300,7 +302,7 @@ bool CreateDoorlockDatabase(const std::string& path) {
     Execute(db.get(), "commit");
   } catch (...) {
     // A file without its tables would only fail later; leave no half-made database.
-    std::filesystem::remove(std::filesystem::path(path));
+    std::filesystem::remove(korvel::platform::PathOf(path));
     throw;
   }
   return true;

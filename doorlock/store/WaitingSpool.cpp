@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/Utf8Path.h"
+
 namespace {
 
 std::string Escaped(const std::string& text) {
@@ -129,14 +131,15 @@ bool TWaitingSpool::Rewrite(const TWaitingRows& rows, std::string& error) {
   file_.Close();
   if (rows.starts.empty() && rows.records.empty()) {
     std::error_code failure;
-    std::filesystem::remove(std::filesystem::path(path_), failure);
+    std::filesystem::remove(korvel::platform::PathOf(path_), failure);
     if (failure) error = failure.message();
     return !failure;
   }
   std::string bytes;
   for (const auto& [room, start] : rows.starts) bytes += StartLine(room, start);
   for (const TCardRecord& record : rows.records) bytes += RecordLine(record);
-  if (korvel::platform::ReplaceFileDurably(path_, bytes)) return true;
-  error = "cannot replace " + path_;
+  std::string why;
+  if (korvel::platform::ReplaceFileDurably(path_, bytes, why)) return true;
+  error = "cannot replace " + path_ + ": " + why;
   return false;
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/Process.h"
+#include "platform/Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -21,10 +22,11 @@ std::string CommandLineUsage(const std::string& program) {
          "              alone), or the database of [DoorlockOption] DatabaseConnection\n";
 }
 
-TCommandLine ParseCommandLine(int argc, char** argv) {
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   TCommandLine line;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  const size_t count = arguments.size();
+  for (size_t i = 1; i < count; ++i) {
+    const std::string& arg = arguments[i];
     if (arg == "--headless") {
       line.headless = true;
     } else if (arg == "--init-db") {
@@ -32,18 +34,19 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
     } else if (arg == "--help" || arg == "-h") {
       line.help = true;
     } else if (arg == "--dir") {
-      if (++i == argc) throw std::invalid_argument("--dir needs a folder");
-      line.dir = argv[i];
+      if (++i == count) throw std::invalid_argument("--dir needs a folder");
+      line.dir = arguments[i];
     } else {
       throw std::invalid_argument("unknown option " + arg);
     }
   }
   if (line.dir.empty()) {
     line.dir = korvel::platform::ProgramFolder();
-  } else if (!fs::is_directory(line.dir)) {
+  } else if (!fs::is_directory(korvel::platform::PathOf(line.dir))) {
     throw std::invalid_argument("--dir " + line.dir + " is not a folder");
   }
-  line.dir = fs::absolute(line.dir).lexically_normal().string();
+  line.dir =
+      korvel::platform::Utf8Of(fs::absolute(korvel::platform::PathOf(line.dir)).lexically_normal());
   if (line.dir.size() > 1 && line.dir.back() == '/') line.dir.pop_back();
   return line;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct TCommandLine {
   bool headless = false;  // no window: lines on standard output, message boxes on stderr
@@ -14,7 +15,8 @@ struct TCommandLine {
 // The usage text, ending in a line break.
 std::string CommandLineUsage(const std::string& program);
 
-// Reads the options; DIR defaults to the executable's folder. Throws
-// std::invalid_argument naming the fault for an unknown option, a missing DIR or a DIR
-// that is not a folder.
-TCommandLine ParseCommandLine(int argc, char** argv);
+// Reads the options from the program's arguments (UTF-8, the program's name first, as
+// korvel::platform::ProgramArguments gives them); DIR defaults to the executable's folder.
+// Throws std::invalid_argument naming the fault for an unknown option, a missing DIR or a
+// DIR that is not a folder.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);

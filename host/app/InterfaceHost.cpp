@@ -19,6 +19,7 @@
 #include "host/app/ModeSetup.h"
 #include "platform/Process.h"
 #include "platform/StopRequests.h"
+#include "platform/Utf8Path.h"
 
 namespace {
 
@@ -155,10 +156,12 @@ int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
   // Room for many waiting connections; a reader of standard output that went away (a
   // closed terminal, a pipe whose reader ended) makes std::cout stop writing, not the server.
   korvel::platform::PrepareServerProcess();
-  const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "").filename().string();
+  const std::vector<std::string> arguments = korvel::platform::ProgramArguments(argc, argv);
+  const std::string program = korvel::platform::Utf8Of(
+      korvel::platform::PathOf(arguments.empty() ? "" : arguments[0]).filename());
   TCommandLine line;
   try {
-    line = ParseCommandLine(argc, argv);
+    line = ParseCommandLine(arguments);
   } catch (const std::exception& error) {
     std::cerr << program << ": " << error.what() << "\n" << CommandLineUsage(program);
     return 2;

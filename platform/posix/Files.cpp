@@ -40,27 +40,40 @@ bool ReadRegularFile(const std::string& path, std::string& bytes) {
   return ok && n == 0;
 }
 
-bool ReplaceFileDurably(const std::string& path, const std::string& bytes) {
+bool ReplaceFileDurably(const std::string& path, const std::string& bytes, std::string& error) {
   // The rename is atomic; syncing the folder afterwards puts the new name on the disk.
   const std::string temp = path + ".new";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error = Reason(errno);
+    return false;
+  }
   bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) error = Reason(errno);
+  if (::close(fd) != 0 && ok) {
+    error = Reason(errno);
+    ok = false;
+  }
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    error = Reason(errno);
+    ok = false;
+  }
   if (!ok) {
     std::remove(temp.c_str());
     return false;
   }
+  // The new file is in place: a folder that cannot be synced leaves the new name to the
+  // system's own write-back, which is no reason to call the replacement failed.
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  ok = ::fsync(dir) == 0;
-  ::close(dir);
-  return ok;
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 CreateResult CreateNewFile(const std::string& path, std::string& error) {

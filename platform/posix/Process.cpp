@@ -11,6 +11,10 @@ std::string ProgramFolder() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 void PrepareServerProcess() {
   // The soft limit (often 1024) would stop the listener long before the hard limit.
   rlimit limit{};

@@ -27,6 +27,26 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
   return true;
 }
 
+// A file another program holds open without sharing it (a virus scanner or a backup agent
+// reading it for a moment) makes an open or a rename fail with a sharing or lock
+// violation, or with access denied while a deletion is pending. Calls `attempt` until it
+// succeeds, again after a growing pause while it fails for one of these, a few times in
+// all; returns whether it succeeded, with its last error still set when not.
+template <class Attempt>
+bool WhileHeldElsewhere(Attempt attempt) {
+  constexpr int kAttempts = 10;
+  constexpr DWORD kFirstPauseMs = 25;
+  for (int tried = 1;; ++tried) {
+    if (attempt()) return true;
+    const DWORD code = ::GetLastError();
+    if (tried == kAttempts || (code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION &&
+                               code != ERROR_ACCESS_DENIED))
+      return false;
+    ::Sleep(kFirstPauseMs * static_cast<DWORD>(tried));
+    ::SetLastError(code);
+  }
+}
+
 }  // namespace
 
 bool ReadRegularFile(const std::string& path, std::string& bytes) {
@@ -42,35 +62,54 @@ bool ReadRegularFile(const std::string& path, std::string& bytes) {
   return ok;
 }
 
-bool ReplaceFileDurably(const std::string& path, const std::string& bytes) {
+bool ReplaceFileDurably(const std::string& path, const std::string& bytes, std::string& error) {
   // MoveFileExW with MOVEFILE_WRITE_THROUGH returns once the new name is on the disk;
   // the new file's data was flushed before it.
   const std::wstring target = Wide(path);
   const std::wstring temp = Wide(path + ".new");
-  const HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAll(file, bytes) && ::FlushFileBuffers(file);
-  ok = ::CloseHandle(file) && ok;
-  if (ok) {
-    // ReplaceFileW keeps the old file's attributes and security; it needs an old file.
-    ok = ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                        nullptr, nullptr) ||
-         ::MoveFileExW(temp.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  // Windows refuses to put a file over a folder; Wine's ReplaceFileW does it, folder
+  // contents and all.
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = ErrorText(ERROR_ACCESS_DENIED);
+    return false;
   }
-  if (!ok) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (!WhileHeldElsewhere([&] {
+        file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+      })) {
+    error = ErrorText(::GetLastError());
+    return false;
+  }
+  DWORD failure = ERROR_SUCCESS;
+  if (!WriteAll(file, bytes) || !::FlushFileBuffers(file)) failure = ::GetLastError();
+  if (!::CloseHandle(file) && failure == ERROR_SUCCESS) failure = ::GetLastError();
+  if (failure == ERROR_SUCCESS) {
+    // ReplaceFileW keeps the old file's attributes and security; it needs an old file.
+    const bool replaced = WhileHeldElsewhere([&] {
+      return ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                            nullptr, nullptr) ||
+             ::MoveFileExW(temp.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    });
+    if (!replaced) failure = ::GetLastError();
+  }
+  if (failure != ERROR_SUCCESS) {
     ::DeleteFileW(temp.c_str());
+    error = ErrorText(failure);
     return false;
   }
   // ReplaceFileW does not write through: flush the file under its new name, which also
-  // puts its metadata on the disk.
+  // puts its metadata on the disk. The new file is in place whatever this gives.
   const HANDLE replaced = ::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (replaced == INVALID_HANDLE_VALUE) return false;
-  ok = ::FlushFileBuffers(replaced);
-  ::CloseHandle(replaced);
-  return ok;
+  if (replaced != INVALID_HANDLE_VALUE) {
+    ::FlushFileBuffers(replaced);
+    ::CloseHandle(replaced);
+  }
+  return true;
 }
 
 CreateResult CreateNewFile(const std::string& path, std::string& error) {

@@ -1,6 +1,8 @@
 #include "platform/Process.h"
 
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include <filesystem>
 #include <system_error>
@@ -23,6 +25,16 @@ std::string ProgramFolder() {
     path.resize(path.size() * 2);  // cut short: try a longer buffer
   }
   return win32::Narrow(std::filesystem::path(path).parent_path().wstring());
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(win32::Narrow(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
 }
 
 void PrepareServerProcess() {
