@@ -1,6 +1,7 @@
 // The operator's and the system's requests that the program stop: SIGINT, SIGTERM and
-// SIGHUP on POSIX (posix/StopRequests.cpp); Ctrl+C, Ctrl+Break, closing the console,
-// logging off and shutting down on Windows (win32/StopRequests.cpp).
+// SIGHUP on POSIX (posix/StopRequests.cpp); Ctrl+C, Ctrl+Break, closing the console, and
+// the end of the session (logging off, shutting down) on Windows (win32/StopRequests.cpp),
+// which a program that loads user32 learns through a hidden window of this object's own.
 //
 // One instance at a time. From construction on, a stop request no longer ends the process:
 // it is kept until someone watches, and the previous handling comes back on destruction.
@@ -26,8 +27,10 @@ class StopRequests {
   // destructor has begun.
   void OnStop(std::function<void()> on_stop);
 
- private:
+  // What each system's side keeps (posix/ and win32/StopRequests.cpp).
   struct Watch;
+
+ private:
   std::unique_ptr<Watch> watch_;
 };
 

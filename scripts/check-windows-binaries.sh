@@ -5,7 +5,10 @@
 # and hotel1.dll export the library functions under their plain names; every program
 # imports rfdll.dll and hotel1.dll by those names, and nothing imports a MinGW runtime
 # DLL (the C and C++ runtimes are linked in); nothing links the C++ runtime's thread-exit
-# destructors (see below). Prints one line per file checked.
+# destructors (see below). The programs a hotel starts from Explorer are windowed (the GUI
+# subsystem: no console flashes before their windows); KorvelDoorlock.com, the server for
+# a command prompt, and encoder-check.exe are console programs. Prints one line per file
+# checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,7 +52,8 @@ check_edition() {  # folder, file kind pattern, objdump, nm
     fail "$folder: missing (run scripts/build-windows.sh)"
     return
   }
-  for file in KorvelDoorlock.exe cardbench.exe cardbench-plain.exe rfdll.dll hotel1.dll; do
+  for file in KorvelDoorlock.exe KorvelDoorlock.com cardbench.exe cardbench-plain.exe rfdll.dll \
+    hotel1.dll; do
     [ -f "$folder/$file" ] || fail "$folder/$file: missing"
   done
   for file in "$folder"/*; do
@@ -70,8 +74,16 @@ check_edition() {  # folder, file kind pattern, objdump, nm
     if links_thread_local_destructors "$nm" "$file"; then
       fail "$file has a thread_local object with a destructor"
     fi
+    local subsystem=""
+    case ${file##*/} in
+      KorvelDoorlock.com | encoder-check.exe) subsystem=console ;;
+      *.exe) subsystem=GUI ;;
+    esac
+    if [ -n "$subsystem" ] && [[ ! $description =~ \($subsystem\) ]]; then
+      fail "$file is not a $subsystem program: $description"
+    fi
     case $file in
-      *.exe)
+      *.exe | *.com)
         for dll in rfdll.dll hotel1.dll; do
           grep -qx "$dll" <<<"$imports" || fail "$file does not import $dll"
         done

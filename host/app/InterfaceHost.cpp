@@ -6,6 +6,7 @@
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "common/DateTime.h"
 #include "doorlock/DoorLockOptionsUnit.h"
@@ -137,16 +138,25 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   TAttached<TBaseMember> member_attached(MemberBackEnd, member.get());
   TAttached<TBasePolice> police_attached(PoliceBackEnd, police.get());
 
+  // The program's stop after its listener's: the encoder's port closed and the record
+  // store's waiting rows written. Once: at the end of the run, or before it when the
+  // window must have stopped everything by the time it returns from a session's end.
+  bool finished = false;
+  const auto finish_stop = [&] {
+    if (std::exchange(finished, true)) return;
+    if (device) {
+      DoorlockGuard guard;
+      device->ClosePort();
+    }
+    StopDoorlockRecordManager();
+  };
   int exit_code = 0;
   if (line.headless)
     exit_code = RunHeadless(*stop_requests);
   else
-    windows->RunMainWindow(ModeOperationsFor(InterfaceMode, windows->TestDialog(InterfaceMode)));
-
-  if (device) {
-    DoorlockGuard guard;
-    device->ClosePort();
-  }
+    windows->RunMainWindow(ModeOperationsFor(InterfaceMode, windows->TestDialog(InterfaceMode)),
+                           finish_stop);
+  finish_stop();
   return exit_code;
 }
 

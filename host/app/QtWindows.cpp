@@ -29,7 +29,7 @@ class TQtWindows : public TWindowedView {
     return QtTestDialog(mode);
   }
 
-  void RunMainWindow(const TModeOperations& mode) override {
+  void RunMainWindow(const TModeOperations& mode, const std::function<void()>&) override {
     app_.setQuitOnLastWindowClosed(false);
     TMainForm form(mode);
     QObject::connect(&form, &TMainForm::Closed, &app_, &QCoreApplication::quit);

@@ -21,7 +21,10 @@ class TWin32Windows : public TWindowedView {
     return Win32TestDialog(mode);
   }
 
-  void RunMainWindow(const TModeOperations& mode) override { RunWin32MainWindow(mode); }
+  void RunMainWindow(const TModeOperations& mode,
+                     const std::function<void()>& finish_stop) override {
+    RunWin32MainWindow(mode, finish_stop);
+  }
 
  private:
   TWin32MessageSink message_sink_;

@@ -19,6 +19,10 @@ class TWindowedView {
   virtual std::function<void()> TestDialog(TInterfaceMode mode) const = 0;
 
   // Shows the main window of `mode` until the operator has given the password to close
-  // it; the window's listener runs meanwhile.
-  virtual void RunMainWindow(const TModeOperations& mode) = 0;
+  // it; the window's listener runs meanwhile. `finish_stop` is the rest of the program's
+  // stop after the listener's, which the view calls before it returns when the system
+  // may end the process right after the window (the end of a Windows session); it may be
+  // called again after the view returns and then does nothing.
+  virtual void RunMainWindow(const TModeOperations& mode,
+                             const std::function<void()>& finish_stop) = 0;
 };

@@ -45,7 +45,7 @@ void RegisterMainWindowClass(WNDPROC procedure) {
 
 class TWin32MainWindow : private TMainWindowView {
  public:
-  explicit TWin32MainWindow(const TModeOperations& mode);
+  TWin32MainWindow(const TModeOperations& mode, std::function<void()> finish_stop);
   ~TWin32MainWindow();
   TWin32MainWindow(const TWin32MainWindow&) = delete;
   TWin32MainWindow& operator=(const TWin32MainWindow&) = delete;
@@ -63,6 +63,7 @@ class TWin32MainWindow : private TMainWindowView {
   void LayOut(int width, int height);
   void CenterOnScreen();
   void RunModally(TMainCommand command);
+  void StopForSessionEnd();
 
   void AppendInfoLine(const std::string& line) override;
   void SetTitle(const std::string& title) override;
@@ -81,10 +82,13 @@ class TWin32MainWindow : private TMainWindowView {
   HICON small_icon_ = nullptr;
   TInfoMemo info_memo_;
   std::unique_ptr<TMainWindow> main_window_;
+  std::function<void()> finish_stop_;
   bool closed_ = false;
+  bool stopped_ = false;
 };
 
-TWin32MainWindow::TWin32MainWindow(const TModeOperations& mode) {
+TWin32MainWindow::TWin32MainWindow(const TModeOperations& mode, std::function<void()> finish_stop)
+    : finish_stop_(std::move(finish_stop)) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
   ::InitCommonControlsEx(&controls);
   RegisterMainWindowClass(&TWin32MainWindow::WindowProc);
@@ -224,8 +228,20 @@ void TWin32MainWindow::Run() {
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
+  if (stopped_) return;
   ::ShowWindow(window_, SW_HIDE);
   main_window_->FormDestroy();
+}
+
+// The session's end is no operator's closing: it asks no password, as a prompt could not
+// stop a shut-down and would only hold it up. The program stops as Exit stops it, all of
+// it before the system may end the process.
+void TWin32MainWindow::StopForSessionEnd() {
+  if (stopped_) return;
+  stopped_ = closed_ = true;
+  ::ShowWindow(window_, SW_HIDE);
+  main_window_->FormDestroy();
+  if (finish_stop_) finish_stop_();
 }
 
 // A command's dialogs are modal over the program, as the main window itself is: the window
@@ -267,6 +283,11 @@ LRESULT TWin32MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       }
       break;
     }
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wparam) StopForSessionEnd();
+      return 0;
     case WM_CLOSE: {
       bool may_close = false;
       Guarded([&] { may_close = main_window_->FormCloseQuery(); })();
@@ -300,7 +321,7 @@ void TWin32MainWindow::RequestClose() { ::SendMessageW(window_, WM_CLOSE, 0, 0);
 
 }  // namespace
 
-void RunWin32MainWindow(const TModeOperations& mode) {
-  TWin32MainWindow window(mode);
+void RunWin32MainWindow(const TModeOperations& mode, const std::function<void()>& finish_stop) {
+  TWin32MainWindow window(mode, finish_stop);
   window.Run();
 }

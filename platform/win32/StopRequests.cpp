@@ -5,6 +5,7 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace korvel::platform {
 namespace {
@@ -43,8 +44,80 @@ struct StopRequests::Watch {
   HANDLE stop = nullptr;
   HANDLE end = nullptr;
   HANDLE finished = nullptr;
+  std::function<void()> on_stop;
+  bool stop_told = false;  // watcher thread only
   std::thread watcher;
+
+  void TellStop() {
+    if (!std::exchange(stop_told, true)) on_stop();
+  }
 };
+
+namespace {
+
+constexpr wchar_t kSessionWindowClass[] = L"KorvelSessionEnd";
+
+// A program that loads user32, as this one does for its windows, gets no console event
+// for a log-off or a shut-down: Windows asks its top-level windows instead. A hidden one
+// of the watcher's own answers for a program without a window of its own. The session
+// may end as soon as WM_ENDSESSION has been handled, so the handler waits, as a console
+// handler does, until the program has stopped.
+LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* watch = reinterpret_cast<StopRequests::Watch*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (watch != nullptr && message == WM_QUERYENDSESSION) return TRUE;
+  if (watch != nullptr && message == WM_ENDSESSION) {
+    if (wparam) {
+      watch->TellStop();
+      ::WaitForSingleObject(watch->end, kFinishWaitMs);
+    }
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+// The hidden window, or none where the process has no desktop to make one on (a service
+// without one, Wine without a display driver): console events then stay the only stop
+// requests.
+HWND MakeSessionWindow(StopRequests::Watch* watch) {
+  static const bool registered = [] {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = SessionWindowProc;
+    window_class.hInstance = ::GetModuleHandleW(nullptr);
+    window_class.lpszClassName = kSessionWindowClass;
+    return ::RegisterClassExW(&window_class) != 0;
+  }();
+  if (!registered) return nullptr;
+  return ::CreateWindowExW(0, kSessionWindowClass, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                           ::GetModuleHandleW(nullptr), watch);
+}
+
+// The watcher thread: tells the first stop request, console or session, and serves the
+// hidden window's messages until the destructor ends it.
+void WatchRequests(StopRequests::Watch* watch) {
+  const HWND window = MakeSessionWindow(watch);
+  bool stop_pending = true;
+  for (;;) {
+    const HANDLE events[] = {watch->end, watch->stop};
+    const DWORD count = stop_pending ? 2 : 1;
+    const DWORD woken = ::MsgWaitForMultipleObjects(count, events, FALSE, INFINITE, QS_ALLINPUT);
+    if (woken == WAIT_OBJECT_0) break;
+    if (woken == WAIT_OBJECT_0 + 1 && stop_pending) {
+      stop_pending = false;
+      watch->TellStop();
+      continue;
+    }
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+  }
+  if (window != nullptr) ::DestroyWindow(window);
+}
+
+}  // namespace
 
 StopRequests::StopRequests() : watch_(std::make_unique<Watch>()) {
   watch_->stop = ManualEvent();
@@ -74,10 +147,8 @@ StopRequests::~StopRequests() {
 }
 
 void StopRequests::OnStop(std::function<void()> on_stop) {
-  watch_->watcher = std::thread([watch = watch_.get(), on_stop = std::move(on_stop)] {
-    const HANDLE events[] = {watch->end, watch->stop};
-    if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) on_stop();
-  });
+  watch_->on_stop = std::move(on_stop);
+  watch_->watcher = std::thread(WatchRequests, watch_.get());
 }
 
 }  // namespace korvel::platform

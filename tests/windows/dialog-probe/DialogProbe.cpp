@@ -40,7 +40,7 @@ class TDialogView : public TWindowedView {
     return mode == TInterfaceMode::Member ? Win32ShowMemberTestForm : Win32ShowDoorlockTestForm;
   }
 
-  void RunMainWindow(const TModeOperations& mode) override {
+  void RunMainWindow(const TModeOperations& mode, const std::function<void()>&) override {
     if (dialog_ == "setting")
       mode.settings();
     else
