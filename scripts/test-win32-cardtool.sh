@@ -25,6 +25,13 @@ name=test-win32-cardtool
 . scripts/lib/wine-desktop.sh
 fail_files=("$work/journal" "$work/card" "$work/tool.log")
 
+# The tool runs from a folder with a Chinese name, as a hotel names its folders, with the
+# encoder DLLs beside it.
+desk=$WINEPREFIX/drive_c/酒店/前台
+mkdir -p "$desk"
+cp "$bin"/cardbench.exe "$bin"/cardbench-plain.exe "$bin"/rfdll.dll "$bin"/hotel1.dll "$desk/"
+bin=$desk
+
 # The places of the controls clicked, "left top width height", from the tool's table.
 declare -A place=(
   [Edit1]="88 55 97 21" [Edit2]="256 56 97 21" [EDIT7]="96 144 113 21" [EDIT8]="240 144 113 21"

@@ -8,7 +8,9 @@
 # opens the door-lock test dialog, which issues a card; Alt+F4 with the prompt cancelled
 # leaves the window open; About names the interface and, while open, keeps the main window
 # from taking commands; the password changed from the tool bar is the one that Exit from
-# the menu (Alt+F, X) then asks, and it ends the program with exit code 0.
+# the menu (Alt+F, X) then asks, and it ends the program with exit code 0. Started again,
+# the end of the Windows session stops it without the password, keeping a card record
+# that waits for its database.
 # Needs the x86-64 Windows build (scripts/build-windows.sh) and the Linux build
 # ($BUILD_DIR, default build) for encoder-sim and pmsclient. Prints its time at the end.
 set -euo pipefail
@@ -224,5 +226,39 @@ status=0
 wait "$host_pid" || status=$?
 host_pid=""
 [ $status -eq 0 ] || fail "the program ended with exit code $status"
+
+# The end of the session stops the program as Exit does, without the password: the card
+# records are kept, the port closed, the program ends with 0. Started again, recording
+# cards in a database whose server does not answer (nothing listens on port 1), it issues
+# a card whose record must wait; at the session's end the record is kept in the waiting
+# rows for the next start, and the log says so.
+printf '%s\r\n' '[SysOption]' DoorlockPortNo=0 '[DoorlockOption]' UseNativeDoorlockDb=1 \
+  SaveDoorlockRecord=1 'DatabaseConnection=Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1' \
+  '[DoorLockOptions]' CommPort=COM1 HotelFlag=12ab34 >"$hotel/Option.ini"
+"$wine" "$program" --dir "$(windows_path "$hotel")" >"$work/host.log" 2>&1 &
+host_pid=$!
+await_window "$title" >/dev/null
+port=""
+for _ in $(seq 100); do
+  port=$(listening_port)
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || fail "the main window's listener takes no port after the restart"
+reply=$("$pms" --port "$port" issue --building 00 --floor 01 --room 02 \
+  --checkin '2008-03-15 14:30:00' --checkout '2008-03-17 12:00:00') ||
+  fail "pmsclient failed: $reply"
+card_no=$(sed -n 's|.*<ResultCode>200</ResultCode>.*<CardNo>\(.*\)</CardNo>.*|\1|p' <<<"$reply")
+[ -n "$card_no" ] || fail "the card after the restart was answered with: $reply"
+"$wine" wineboot --end-session >/dev/null 2>&1 || fail "wineboot --end-session failed"
+await_process_end "$host_pid" || fail "the end of the session did not end the program"
+status=0
+wait "$host_pid" || status=$?
+host_pid=""
+[ $status -eq 0 ] || fail "the end of the session ended the program with exit code $status"
+grep -qP "^C\t[^\t]*\t$card_no\t" "$hotel/WaitingRows.spool" ||
+  fail "the waiting card record $card_no is not kept for the next start"
+iconv -f GBK -t UTF-8 "$hotel"/*.LOG | grep -q '未能写入数据库, 已保存在' ||
+  fail "the log does not say where the waiting card record is kept"
 
 echo "test-win32-host: passed in $(($(date +%s) - start)) s"
