@@ -1,8 +1,11 @@
 #include "host/MessageBox.h"
 
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <utility>
+
+#include "host/LogFileUnit.h"
 
 namespace {
 std::mutex sink_mutex;
@@ -12,6 +15,17 @@ TMessageSink current_sink;
 // state here stays trivially destructible: the MinGW-w64 runtime destroys a
 // thread_local object only after the thread's storage for it has been freed.
 thread_local std::vector<TMessage>* kept_messages = nullptr;
+
+void ShowThrough(const std::function<void(const TMessage&)>& show, const TMessage& message) {
+  try {
+    show(message);
+  } catch (const std::exception& failure) {
+    LogUnshownMessage(message, failure.what());
+  } catch (...) {
+    LogUnshownMessage(message, "unknown failure");
+  }
+}
+
 }  // namespace
 
 TMessageDeferral::TMessageDeferral() {
@@ -41,8 +55,43 @@ void ShowMessageBox(const TMessage& message) {
     sink = current_sink;
   }
   if (sink) {
-    sink(message);
+    ShowThrough(sink, message);
     return;
   }
   std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), message.text.c_str());
+}
+
+void LogUnshownMessage(const TMessage& message, const std::string& why) {
+  const std::string line =
+      "Message box not shown (" + why + "): " + message.caption + ": " + message.text;
+  WriteLog(line);
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+TPostedMessageBoxes::TPostedMessageBoxes(std::function<void(const TMessage&)> show)
+    : show_(std::move(show)) {}
+
+TPostedMessageBoxes::~TPostedMessageBoxes() {
+  for (const TMessage& message : posted_) LogUnshownMessage(message, "the program ended");
+}
+
+void TPostedMessageBoxes::Post(const TMessage& message) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  posted_.push_back(message);
+}
+
+void TPostedMessageBoxes::ShowPosted() {
+  if (showing_) return;
+  showing_ = true;
+  for (;;) {
+    TMessage next;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (posted_.empty()) break;
+      next = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    ShowThrough(show_, next);
+  }
+  showing_ = false;
 }

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
-#include <deque>
+#include <memory>
 
 namespace {
 QMessageBox::Icon QtIcon(TMessageIcon icon) {
@@ -18,22 +18,6 @@ QMessageBox::Icon QtIcon(TMessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-// Boxes queued from other threads, shown one after another on the window thread: one
-// arriving while another is on screen waits for it to be dismissed.
-void ShowQueuedBox(const TMessage& message) {
-  static std::deque<TMessage> waiting;
-  static bool showing = false;
-  waiting.push_back(message);
-  if (showing) return;
-  showing = true;
-  while (!waiting.empty()) {
-    const TMessage next = waiting.front();
-    waiting.pop_front();
-    ShowQtMessageBox(next);
-  }
-  showing = false;
-}
-
 }  // namespace
 
 void ShowQtMessageBox(const TMessage& message) {
@@ -44,13 +28,15 @@ void ShowQtMessageBox(const TMessage& message) {
 }
 
 void InstallQtMessageSink() {
-  SetMessageSink([](const TMessage& message) {
+  auto posted = std::make_shared<TPostedMessageBoxes>(ShowQtMessageBox);
+  SetMessageSink([posted](const TMessage& message) {
     QCoreApplication* app = QCoreApplication::instance();
     if (QThread::currentThread() == app->thread()) {
       ShowQtMessageBox(message);
       return;
     }
+    posted->Post(message);
     QMetaObject::invokeMethod(
-        app, [message] { ShowQueuedBox(message); }, Qt::QueuedConnection);
+        app, [posted] { posted->ShowPosted(); }, Qt::QueuedConnection);
   });
 }

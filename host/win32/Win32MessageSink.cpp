@@ -10,20 +10,25 @@
 namespace {
 
 constexpr wchar_t kMailboxClass[] = L"KorvelMessageMailbox";
-constexpr UINT kShowMessage = WM_APP + 1;  // lparam: a TMessage* the mailbox takes over
+constexpr UINT kShowPosted = WM_APP + 1;
 
-// A message-only window on the window thread: other threads post their messages to it,
-// and any message loop of that thread (a modal form's too) shows them.
+// A message-only window on the window thread: other threads wake it when they have posted
+// a box, and any message loop of that thread (a modal form's or box's too) shows them.
 LRESULT CALLBACK MailboxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == kShowMessage) {
-    const std::unique_ptr<TMessage> shown(reinterpret_cast<TMessage*>(lparam));
-    ShowWin32MessageBox(*shown);
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  if (message == kShowPosted) {
+    auto* boxes =
+        reinterpret_cast<TPostedMessageBoxes*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (boxes != nullptr) boxes->ShowPosted();
     return 0;
   }
   return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
-HWND MakeMailbox() {
+HWND MakeMailbox(TPostedMessageBoxes* boxes) {
   static const bool registered = [] {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof(window_class);
@@ -34,7 +39,7 @@ HWND MakeMailbox() {
   }();
   if (!registered) return nullptr;
   return ::CreateWindowExW(0, kMailboxClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                           ::GetModuleHandleW(nullptr), nullptr);
+                           ::GetModuleHandleW(nullptr), boxes);
 }
 
 }  // namespace
@@ -47,19 +52,20 @@ void ShowWin32MessageBox(const TMessage& message) {
                 WideText(message.caption).c_str(), style);
 }
 
-TWin32MessageSink::TWin32MessageSink() {
+TWin32MessageSink::TWin32MessageSink()
+    : posted_(std::make_shared<TPostedMessageBoxes>(ShowWin32MessageBox)) {
   const DWORD window_thread = ::GetCurrentThreadId();
-  mailbox_ = MakeMailbox();
+  mailbox_ = MakeMailbox(posted_.get());
   if (!mailbox_) throw std::runtime_error("the message box mailbox cannot be made");
-  previous_ = SetMessageSink([window_thread, mailbox = mailbox_](const TMessage& message) {
-    if (::GetCurrentThreadId() == window_thread) {
-      ShowWin32MessageBox(message);
-      return;
-    }
-    auto posted = std::make_unique<TMessage>(message);
-    if (::PostMessageW(mailbox, kShowMessage, 0, reinterpret_cast<LPARAM>(posted.get())))
-      posted.release();
-  });
+  previous_ = SetMessageSink(
+      [window_thread, mailbox = mailbox_, posted = posted_](const TMessage& message) {
+        if (::GetCurrentThreadId() == window_thread) {
+          ShowWin32MessageBox(message);
+          return;
+        }
+        posted->Post(message);
+        ::PostMessageW(mailbox, kShowPosted, 0, 0);
+      });
 }
 
 TWin32MessageSink::~TWin32MessageSink() {
