@@ -185,9 +185,10 @@ if [ "${KORVEL_PACKAGE_INSTALL:-}" = system ]; then
   dpkg --purge korvel-doorlock >"$work/purge.out" 2>&1 ||
     { cat "$work/purge.out" >&2; fail "dpkg --purge failed"; }
   grep -q "kept $state" "$work/purge.out" || { cat "$work/purge.out" >&2; fail "purge said nothing"; }
+  sed 's/^/package-check: purge: /' "$work/purge.out"
   [ "$(sha256sum "$state/Option.ini" "$state/Client.mdb")" = "$sum" ] ||
     fail "a purge changed Option.ini or Client.mdb"
   rm -r "$state"
-  deluser --system korvel-doorlock >/dev/null
+  deluser --system korvel-doorlock >/dev/null 2>&1
   echo "package-check: installed, served as korvel-doorlock, reinstalled and purged keeping the data"
 fi
