@@ -20,7 +20,6 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build}
 [ -d "$build_dir" ] || ./scripts/build.sh
-cmake --build "$build_dir" -j"$(nproc)" >/dev/null
 
 work=$(mktemp -d)
 server_pid=
@@ -35,6 +34,9 @@ fail() {
   echo "package-check: $*" >&2
   exit 1
 }
+
+cmake --build "$build_dir" -j"$(nproc)" >"$work/build.out" 2>&1 ||
+  { tail -50 "$work/build.out" >&2; fail "the build failed"; }
 
 rm -rf "$build_dir/package"
 (cd "$build_dir" && cpack -G DEB -B "$PWD/package" >"$work/cpack.out" 2>&1) ||
@@ -60,9 +62,9 @@ if grep -E '^/(var|etc)/|Option\.ini|Client\.mdb' "$work/files"; then
 fi
 dpkg-deb -f "$deb" Depends | grep -q adduser || fail "the package does not depend on adduser"
 
-lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" >"$work/lintian.out" 2>&1 ||
+lintian --fail-on error "$deb" >"$work/lintian.out" 2>&1 ||
   { cat "$work/lintian.out" >&2; fail "lintian reports errors"; }
-grep -c '^W:' "$work/lintian.out" | xargs echo "package-check: lintian: no error; warnings:"
+echo "package-check: lintian: no error, $(grep -c '^W:' "$work/lintian.out" || true) warnings"
 
 # The unit as installed: systemd-analyze looks up the programs it names and the units it
 # depends on under --root, which holds the unpacked package and this system's own units,
