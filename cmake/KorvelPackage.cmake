@@ -1,11 +1,21 @@
-# What `cmake --install` puts into the prefix: the programs in bin/, the encoder
-# libraries in lib/, the host libraries in lib/korvel/, the headers a host includes under
-# include/korvel/, and the CMake package KorvelDoorlock with imported targets Korvel::*.
+# What `cmake --install` puts into the prefix: the programs in bin/, the server's manual
+# page, the encoder libraries and the host libraries in lib/korvel/, the headers a host
+# includes under include/korvel/, and the CMake package KorvelDoorlock with imported
+# targets Korvel::*.
 # The same Korvel:: names exist as aliases in this tree, so examples/ builds either way.
 include(CMakePackageConfigHelpers)
 
 set(korvel_programs KorvelDoorlock cardbench cardbench-plain encoder-sim pmsclient)
 install(TARGETS ${korvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual page, compressed as man expects it.
+set(korvel_man_page ${CMAKE_BINARY_DIR}/man/KorvelDoorlock.1)
+add_custom_command(OUTPUT ${korvel_man_page}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/man/KorvelDoorlock.1 ${korvel_man_page}
+  COMMAND gzip -9nf ${korvel_man_page}
+  DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/KorvelDoorlock.1 VERBATIM)
+add_custom_target(man-page ALL DEPENDS ${korvel_man_page}.gz)
+install(FILES ${korvel_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Library target and its exported name.
 set(korvel_libraries
@@ -22,7 +32,7 @@ foreach(entry IN LISTS korvel_libraries)
   list(APPEND korvel_library_targets ${target})
 endforeach()
 install(TARGETS ${korvel_library_targets} EXPORT KorvelDoorlockTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel)
 

@@ -8,6 +8,7 @@ packages=(
   unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   xvfb xauth xdotool imagemagick fonts-wqy-microhei strace sqlite3 iproute2 procps
   clang libclang-rt-14-dev llvm ccache
+  dpkg-dev lintian systemd adduser
 )
 
 missing=()

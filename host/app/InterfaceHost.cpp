@@ -19,6 +19,7 @@
 #include "host/app/CommandLine.h"
 #include "host/app/ModeSetup.h"
 #include "platform/Process.h"
+#include "platform/ServiceManager.h"
 #include "platform/StopRequests.h"
 #include "platform/Utf8Path.h"
 
@@ -73,9 +74,9 @@ void TellLogFailure(const std::string& folder, const std::string& why) {
   std::cerr << "The daily log cannot be written in " << folder << ": " << why << std::endl;
 }
 
-// The listener without a window, until a stop request arrives. Returns the exit code: 0
-// after a stop request, 1 when the port could not be taken (its message is on standard
-// error already).
+// The listener without a window, until a stop request arrives; a service manager is told
+// when it serves and when it stops. Returns the exit code: 0 after a stop request, 1 when
+// the port could not be taken (its message is on standard error already).
 int RunHeadless(korvel::platform::StopRequests& stop_requests) {
   const TModeOperations mode = ModeOperationsFor(InterfaceMode, {});
   TInfoMemo no_memo;
@@ -83,6 +84,8 @@ int RunHeadless(korvel::platform::StopRequests& stop_requests) {
   listener.StartServer();
   if (!listener.TCPServer.Active()) return 1;
   PrintLine("Listening on port " + std::to_string(listener.TCPServer.Port()));
+  // Only now does a service manager's start return: the port accepts connections.
+  korvel::platform::TellServiceReady();
   // A condition variable rather than a future: ThreadSanitizer runs a signal's handler only
   // while the thread that took the signal is in a wait it knows, and a future waits in a
   // bare futex call, so the stop signal would never reach the watcher.
@@ -97,6 +100,7 @@ int RunHeadless(korvel::platform::StopRequests& stop_requests) {
   std::unique_lock lock(mutex);
   stopped.wait(lock, [&] { return stop_requested; });
   lock.unlock();
+  korvel::platform::TellServiceStopping();
   listener.StopServer();
   return 0;
 }

@@ -13,7 +13,8 @@
 //
 // The headless host prints "Listening on port N" after the start line once the listener
 // has its port (port 0 in Option.ini takes any free one), and a closed standard output
-// never ends it.
+// never ends it. Started by a service manager (systemd, Type=notify), it reports itself
+// ready at that moment and stopping when a stop request arrives (platform/ServiceManager.h).
 #pragma once
 
 #include <functional>

@@ -1,10 +1,17 @@
 // The headless server as a service manager runs it: a closed standard output, a port
-// already taken, and an Option.ini that is no regular file.
+// already taken, an Option.ini that is no regular file, and the readiness and stopping
+// notices of systemd's notify protocol.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 
 #include "ServerProcess.h"
@@ -30,6 +37,39 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit = 30s) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A unix datagram socket bound to `name` as a service manager binds the one it names in
+// $NOTIFY_SOCKET: a path, or an abstract name written with a leading '@'. While it lives,
+// programs started from this process get that variable.
+class NotifySocket {
+ public:
+  explicit NotifySocket(const std::string& name)
+      : fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (name[0] == '@') address.sun_path[0] = '\0';
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+    if (fd_.fd() < 0 || ::bind(fd_.fd(), reinterpret_cast<sockaddr*>(&address), length) != 0)
+      throw std::runtime_error("cannot bind " + name + ": " + std::strerror(errno));
+    ::setenv("NOTIFY_SOCKET", name.c_str(), 1);
+  }
+  ~NotifySocket() { ::unsetenv("NOTIFY_SOCKET"); }
+  NotifySocket(const NotifySocket&) = delete;
+  NotifySocket& operator=(const NotifySocket&) = delete;
+
+  // The next datagram, or "" when none came within `limit`.
+  std::string Receive(std::chrono::milliseconds limit = 30s) {
+    pollfd ready{fd_.fd(), POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(limit.count())) != 1) return "";
+    char buffer[256];
+    const ssize_t n = ::recv(fd_.fd(), buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+  }
+
+ private:
+  korvel::UniqueFd fd_;
+};
+
 // True once `pid` has ended; it stays to be waited for.
 bool Ended(pid_t pid) {
   siginfo_t info{};
@@ -50,14 +90,39 @@ TEST(ServiceTest, AClosedStandardOutputDoesNotEndTheServer) {
   EXPECT_EQ(server.Wait(), 0);
 }
 
+TEST(ServiceTest, ReadinessIsToldOnceThePortAcceptsAndStoppingAtTheStop) {
+  for (const bool abstract : {false, true}) {
+    SCOPED_TRACE(abstract ? "an abstract socket name" : "a socket path");
+    TempDir dir;
+    WriteOptions(dir.Path(), /*save_records=*/false);
+    const std::string name = abstract ? "@" + dir.Path() : dir.Path() + "/notify";
+    NotifySocket notify(name);
+    ChildProcess server(KORVEL_DOORLOCK_PROGRAM, {"--headless", "--dir", dir.Path()}, dir.Path());
+
+    ASSERT_EQ(notify.Receive(), "READY=1");
+    // The port is known and accepts at the moment readiness is told, not later.
+    const std::string out = server.ArrivedOut();
+    ASSERT_EQ(out.rfind(kStartLine + "\n", 0), 0u) << out;
+    const uint16_t port = ListeningPort(out.substr(kStartLine.size() + 1));
+    EXPECT_TRUE(Ask(port, kReadCard).Replied());
+
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0);
+    EXPECT_EQ(notify.Receive(), "STOPPING=1");
+  }
+}
+
 TEST(ServiceTest, ATakenPortEndsTheHeadlessServerWithAFailure) {
   TempDir dir;
   const korvel_test::HeldPort taken;
   std::ofstream(dir.Path() + "/Option.ini")
       << "[SysOption]\r\nDoorlockPortNo=" << taken.Port() << "\r\n";
+  NotifySocket notify(dir.Path() + "/notify");
 
   const pid_t pid = ServerProcess::Spawn({"--headless", "--dir", dir.Path()}, dir.Path());
   EXPECT_EQ(WaitForExit(pid), 1);
+  // The server ended, so whatever it told has arrived: it never said it was ready.
+  EXPECT_EQ(notify.Receive(0ms), "");
   EXPECT_EQ(ReadBytes(dir.Path() + "/stdout.txt"), kStartLine + "\n");
   EXPECT_NE(
       ReadBytes(dir.Path() + "/stderr.txt")

@@ -1,0 +1,39 @@
+#include "platform/ServiceManager.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/posix/UniqueFd.h"
+
+namespace korvel::platform {
+namespace {
+
+void Notify(std::string_view state) {
+  const char* name = std::getenv("NOTIFY_SOCKET");
+  if (!name || (name[0] != '/' && name[0] != '@')) return;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const size_t length = std::strlen(name);
+  if (length >= sizeof address.sun_path) return;
+  std::memcpy(address.sun_path, name, length);
+  // An abstract name is the bytes after a leading zero byte, without a terminator.
+  if (name[0] == '@') address.sun_path[0] = '\0';
+  const UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (socket.fd() < 0) return;
+  ::sendto(socket.fd(), state.data(), state.size(), MSG_NOSIGNAL,
+           reinterpret_cast<const sockaddr*>(&address),
+           static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length));
+}
+
+}  // namespace
+
+void TellServiceReady() { Notify("READY=1"); }
+
+void TellServiceStopping() { Notify("STOPPING=1"); }
+
+}  // namespace korvel::platform

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Makes the Debian package from the build in ${BUILD_DIR:-build} (built first if it is not
+# up to date) with `cpack -G DEB`, into ${BUILD_DIR:-build}/package/, and checks it:
+# - `dpkg-deb -c` lists the programs, the encoder libraries, the unit, the manual page and
+#   the copyright and changelog files, and nothing under /var or /etc: the package carries
+#   no Option.ini and no Client.mdb, so it can never overwrite them;
+# - lintian reports no error;
+# - the unit, as the package installs it, passes `systemd-analyze verify` without a word
+#   against a root that holds the unpacked package (and fails there without the server);
+# - the programs unpacked into a scratch root (`dpkg -x`) run from there: --init-db makes
+#   Client.mdb in a fresh data folder, the headless server issues a card through
+#   encoder-sim (from the same root) to pmsclient, and stops on SIGTERM.
+# With KORVEL_PACKAGE_INSTALL=system (CI sets it: its machine is thrown away), it also
+# installs the package into this system with `dpkg -i`: the service's user in dialout,
+# the installed server serving as that user on its data folder, a reinstall over that
+# folder keeping Option.ini and Client.mdb byte for byte, and a purge that leaves them and
+# says so. Everything else happens in a temporary folder, removed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+build_dir=${BUILD_DIR:-build}
+[ -d "$build_dir" ] || ./scripts/build.sh
+
+work=$(mktemp -d)
+server_pid=
+sim_pid=
+cleanup() {
+  for pid in $server_pid $sim_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "package-check: $*" >&2
+  exit 1
+}
+
+cmake --build "$build_dir" -j"$(nproc)" >"$work/build.out" 2>&1 ||
+  { tail -50 "$work/build.out" >&2; fail "the build failed"; }
+
+rm -rf "$build_dir/package"
+(cd "$build_dir" && cpack -G DEB -B "$PWD/package" >"$work/cpack.out" 2>&1) ||
+  { cat "$work/cpack.out" >&2; fail "cpack failed"; }
+debs=("$build_dir"/package/korvel-doorlock_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in $build_dir/package"
+deb=$(realpath "${debs[0]}")
+echo "package-check: made $deb"
+
+# The files, listed as dpkg-deb shows them.
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's/^\.//' >"$work/files"
+for file in \
+  /usr/bin/KorvelDoorlock /usr/bin/cardbench /usr/bin/cardbench-plain /usr/bin/encoder-sim \
+  /usr/bin/pmsclient /usr/lib/korvel/librfdll.so /usr/lib/korvel/libhotel1.so \
+  /usr/lib/systemd/system/korvel-doorlock.service /usr/share/man/man1/KorvelDoorlock.1.gz \
+  /usr/share/doc/korvel-doorlock/copyright /usr/share/doc/korvel-doorlock/changelog.gz \
+  /usr/include/korvel/host/app/InterfaceHost.h \
+  /usr/lib/cmake/KorvelDoorlock/KorvelDoorlockConfig.cmake; do
+  grep -qx "$file" "$work/files" || fail "the package lacks $file"
+done
+if grep -E '^/(var|etc)/|Option\.ini|Client\.mdb' "$work/files"; then
+  fail "the package carries data or configuration files (above)"
+fi
+dpkg-deb -f "$deb" Depends | grep -q adduser || fail "the package does not depend on adduser"
+
+lintian --fail-on error "$deb" >"$work/lintian.out" 2>&1 ||
+  { cat "$work/lintian.out" >&2; fail "lintian reports errors"; }
+echo "package-check: lintian: no error, $(grep -c '^W:' "$work/lintian.out" || true) warnings"
+
+# The unit as installed: systemd-analyze looks up the programs it names and the units it
+# depends on under --root, which holds the unpacked package and this system's own units,
+# and its manual page through man on the root's manual pages.
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+unit=$root/usr/lib/systemd/system/korvel-doorlock.service
+cp -rn /usr/lib/systemd/system/. "$root/usr/lib/systemd/system/"
+verify() {
+  MANPATH=$root/usr/share/man systemd-analyze verify --root="$root" "$unit" >"$work/verify.out" 2>&1
+}
+mv "$root/usr/bin/KorvelDoorlock" "$work/"
+if verify || ! grep -q 'KorvelDoorlock is not executable' "$work/verify.out"; then
+  cat "$work/verify.out" >&2
+  fail "systemd-analyze verify did not miss the server's program"
+fi
+mv "$work/KorvelDoorlock" "$root/usr/bin/"
+verify || { cat "$work/verify.out" >&2; fail "systemd-analyze verify refused the unit"; }
+! grep . "$work/verify.out" >&2 || fail "systemd-analyze verify warned (above)"
+
+# A port nothing listens on at the moment.
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+  done
+  echo "$port"
+}
+
+# start_encoder BIN DIR: encoder-sim of BIN with a blank card, on DIR/COM1 as root:dialout
+# with mode 660, as a serial port is.
+start_encoder() {
+  printf '01%046d\n' 0 >"$2/card"
+  "$1/encoder-sim" --link "$2/COM1" --card "$2/card" >/dev/null 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 200); do [ -e "$2/COM1" ] && break; sleep 0.05; done
+  [ -e "$2/COM1" ] || fail "encoder-sim made no $2/COM1"
+  chgrp dialout "$(readlink -f "$2/COM1")"
+  chmod 660 "$(readlink -f "$2/COM1")"
+}
+
+# serve DIR PORT COMMAND...: runs COMMAND --headless on DIR (which gets Option.ini naming
+# PORT and saving a record per card) with its encoder on COM1 of DIR, and returns once it
+# listens.
+serve() {
+  local dir=$1 port=$2
+  shift 2
+  printf '[SysOption]\r\nDoorlockPortNo=%s\r\n[DoorlockOption]\r\nSaveDoorlockRecord=1\r\n' \
+    "$port" >"$dir/Option.ini"
+  KORVEL_SERIAL_DIR=$dir "$@" --headless --dir "$dir" >"$work/server.out" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 200); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  cat "$work/server.out" >&2
+  fail "$* does not listen on port $port"
+}
+
+# issue_card BIN PORT: a card issued through the server on PORT with BIN's pmsclient.
+issue_card() {
+  local reply
+  reply=$("$1/pmsclient" --port "$2" issue --building 00 --floor 01 --room 01 \
+    --checkin '2008-03-15 14:30:00' --checkout '2008-03-17 12:00:00' --guest 'Li Lei')
+  case $reply in
+    *'<ResultCode>200</ResultCode>'*'<CardNo>110803151430</CardNo>'*) ;;
+    *) fail "the card was not issued: $reply" ;;
+  esac
+}
+
+# Stops the server (it must end with status 0) and the encoder.
+stop_both() {
+  kill -TERM "$server_pid"
+  wait "$server_pid" || fail "the server ended with status $?"
+  server_pid=
+  kill "$sim_pid"
+  wait "$sim_pid" 2>/dev/null || true
+  sim_pid=
+}
+
+# card_rows DIR: how many card records DIR/Client.mdb holds.
+card_rows() {
+  sqlite3 "$1/Client.mdb" 'SELECT count(*) FROM T_IssueCardRecord'
+}
+
+data=$work/data
+mkdir -p "$data"
+"$root/usr/bin/KorvelDoorlock" --init-db --dir "$data" >/dev/null
+[ "$(card_rows "$data")" = 0 ] || fail "--init-db made no empty Client.mdb"
+start_encoder "$root/usr/bin" "$data"
+port=$(free_port)
+serve "$data" "$port" "$root/usr/bin/KorvelDoorlock"
+issue_card "$root/usr/bin" "$port"
+stop_both
+[ "$(card_rows "$data")" = 1 ] || fail "the card issued left no record in Client.mdb"
+echo "package-check: the unpacked server issued a card, recorded it and stopped"
+
+if [ "${KORVEL_PACKAGE_INSTALL:-}" = system ]; then
+  dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "dpkg -i failed"; }
+  id -nG korvel-doorlock | grep -qw dialout || fail "korvel-doorlock is not in dialout"
+  state=/var/lib/korvel-doorlock
+  [ ! -e "$state" ] || fail "$state exists before the service ever started"
+  # What systemd does for StateDirectory= at the first start, and the unit's first step.
+  install -d -o korvel-doorlock -g korvel-doorlock "$state"
+  as_service=(setpriv --reuid=korvel-doorlock --regid=korvel-doorlock --init-groups --)
+  "${as_service[@]}" /usr/bin/KorvelDoorlock --init-db --dir "$state" >/dev/null
+  # The encoder's line is open to dialout only: the card proves the user's group.
+  start_encoder /usr/bin "$state"
+  port=$(free_port)
+  serve "$state" "$port" "${as_service[@]}" /usr/bin/KorvelDoorlock
+  issue_card /usr/bin "$port"
+  stop_both
+  [ "$(card_rows "$state")" = 1 ] || fail "the installed server recorded no card"
+  sum=$(sha256sum "$state/Option.ini" "$state/Client.mdb")
+  dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "reinstall failed"; }
+  [ "$(sha256sum "$state/Option.ini" "$state/Client.mdb")" = "$sum" ] ||
+    fail "a reinstall changed Option.ini or Client.mdb"
+  dpkg --purge korvel-doorlock >"$work/purge.out" 2>&1 ||
+    { cat "$work/purge.out" >&2; fail "dpkg --purge failed"; }
+  grep -q "kept $state" "$work/purge.out" || { cat "$work/purge.out" >&2; fail "purge said nothing"; }
+  sed 's/^/package-check: purge: /' "$work/purge.out"
+  [ "$(sha256sum "$state/Option.ini" "$state/Client.mdb")" = "$sum" ] ||
+    fail "a purge changed Option.ini or Client.mdb"
+  rm -r "$state"
+  deluser --system korvel-doorlock >/dev/null 2>&1
+  echo "package-check: installed, served as korvel-doorlock, reinstalled and purged keeping the data"
+fi
