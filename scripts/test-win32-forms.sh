@@ -119,15 +119,20 @@ result cancel
 OUT
 
 # A table without default and cancel buttons: Enter and Esc press nothing, and the
-# window still closes with Alt+F4.
+# window still closes with Alt+F4. The letters typed around them reach the edit, so the
+# keys between them reached the window too.
 open_probe plain "$caption" 396x216
 await_line '^shown '
 click edtName
-xdotool key Return Escape
+xdotool type --delay 20 a
+xdotool key Return
+xdotool type --delay 20 b
+xdotool key Escape
+xdotool type --delay 20 c
 sleep 0.5
 xdotool key alt+F4
 expect_end "Enter or Esc pressed a button the table does not name" <<'OUT'
-text edtName 
+text edtName abc
 text mmoNote 第一行
 第二行
 result cancel

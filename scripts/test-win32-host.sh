@@ -197,12 +197,15 @@ window_shown "$title" || fail "the main window closed"
 xdotool mousemove --window "$main" 100 100 click 1
 xdotool key alt+h a
 box=$(await_window "关于 $title")
-# The box is modal: the main window's tool bar takes no command meanwhile.
+# The box is modal: the main window's tool bar takes no command meanwhile. Both windows
+# belong to the window thread, which takes their clicks in the order they came: once the
+# box has taken the click on its OK that follows, the tool bar's click has arrived too,
+# and no password prompt may have opened for it.
 window_geometry "$main"
 click_at "0 $menu_bar 23 22"
-window_shown "$prompt" && fail "the main window took a command while the about box was open"
 click_until_gone "关于 $title" "330 230 73 23"
 await_gone "关于 $title"
+window_shown "$prompt" && fail "the main window took a command while the about box was open"
 
 # The tool bar's second button changes the password, after the password.
 window_geometry "$main"
