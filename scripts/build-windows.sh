@@ -5,8 +5,9 @@
 # Installs what is missing, then builds the Windows dependencies from the Debian source
 # packages of the versions the Linux build links (apt-get source, checked by dpkg-source;
 # the same upstream version, and the same Debian revision while the archive still has it),
-# each once per version: build-windows/deps/<win32|win64> holds their static libraries
-# and headers. Idempotent; a second run rebuilds only what changed.
+# each once per version: ~/.cache/korvel/windows-deps/<win32|win64> (KORVEL_CACHE_DIR
+# names another folder) holds their static libraries and headers, for every clone on the
+# machine. Idempotent; a second run rebuilds only what changed.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
@@ -67,7 +68,11 @@ fi
 
 # ---- Dependencies from Debian source packages ------------------------------------------
 
-src_dir=$out/src
+# Sources and libraries live outside the tree, each under its version, so that a new clone
+# on this machine builds none of them again.
+source scripts/lib/ccache.sh
+deps=$korvel_cache/windows-deps
+src_dir=$deps/src
 mkdir -p "$src_dir"
 
 # Prints the source package that built the installed -dev package $1, then the versions
@@ -166,7 +171,7 @@ for dev in "${dev_packages[@]}"; do
   read -r name version tree < <(fetch_source "$dev")
   for target in win32:i686-w64-mingw32 win64:x86_64-w64-mingw32; do
     edition=${target%%:*} triplet=${target#*:}
-    prefix=$out/deps/$edition
+    prefix=$deps/$edition
     stamp=$prefix/.built-$name-$version
     [ -f "$stamp" ] && continue
     echo "building $name $version for $edition"
@@ -184,13 +189,12 @@ done
 
 # ---- The Windows edition ---------------------------------------------------------------
 
-source scripts/lib/ccache.sh
 # The unit tests that run under Wine come with the x86-64 edition, which Wine runs here.
 for target in win32:i686:OFF win64:x86_64:ON; do
   IFS=: read -r edition arch tests <<<"$target"
   cmake -S . -B "$out/$edition" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
-    -DKORVEL_WINDOWS_DEPS="$out/deps/$edition" -DKORVEL_WINDOWS_TESTS="$tests" \
+    -DKORVEL_WINDOWS_DEPS="$deps/$edition" -DKORVEL_WINDOWS_TESTS="$tests" \
     "${launcher[@]}" ${WINDOWS_CMAKE_ARGS:-} >/dev/null
   cmake --build "$out/$edition" -j"$jobs"
 done

@@ -80,7 +80,7 @@ for target in win32:i686 win64:x86_64; do
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" >/dev/null
   cmake --build "build-windows/vendor-$edition" -j2 >/dev/null
   cmake -S . -B "build-windows/cdecl-$edition" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORVEL_WINDOWS_DEPS="$PWD/build-windows/deps/$edition" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORVEL_WINDOWS_DEPS="$korvel_cache/windows-deps/$edition" \
     -DKORVEL_ENCODER_CALLCONV=cdecl "${launcher[@]}" >/dev/null
   cmake --build "build-windows/cdecl-$edition" -j2 --target encoder-check >/dev/null
   mkdir -p "$work/vendor-$edition"
