@@ -231,6 +231,17 @@ TEST_F(DoorlockE2eTest, RoomCodeOutsideAByteEndsTheRequestWithoutTouchingTheCard
   EXPECT_EQ(Pms({"read"}).output, DoorResponse("200", "读卡成功", "0"));
 }
 
+TEST_F(DoorlockE2eTest, AClientThatSendsNothingDoesNotHoldUpTheStop) {
+  StartEncoder();
+  StartServer();
+  // A PMS connection that says nothing: its worker waits in a receive. The listener takes
+  // connections in turn, so once the next request is answered this one has been taken.
+  const korvel::UniqueFd silent = ConnectLoopback(port_);
+  const PmsRun read = Pms({"read"});
+  ASSERT_EQ(read.exit_code, 0) << read.output;
+  StopServer();
+}
+
 TEST_F(DoorlockE2eTest, WithoutAFolderTheProgramKeepsItsFilesInItsOwn) {
   const fs::path program(KORVEL_DOORLOCK_PROGRAM);
   const fs::path folder = Path("installed");
