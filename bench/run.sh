@@ -80,9 +80,11 @@ pids+=($!)
 wait_for_line "$work/sim.out" '^ready '
 
 port=$("$bin/pmsload" --free-port)
+# Every load comes from 127.0.0.1, and the idle measure holds 1000 connections: no cap per address.
 cat >"$work/Option.ini" <<EOF
 [SysOption]
 DoorlockPortNo=$port
+MaxConnectionsPerClient=0
 [DoorlockOption]
 DelayMinutes=0
 DelayMinutes2=0
