@@ -231,6 +231,15 @@ TEST_F(DoorlockE2eTest, RoomCodeOutsideAByteEndsTheRequestWithoutTouchingTheCard
   EXPECT_EQ(Pms({"read"}).output, DoorResponse("200", "读卡成功", "0"));
 }
 
+TEST_F(DoorlockE2eTest, ClientThatNeverSendsDoesNotHoldUpTheStop) {
+  StartEncoder();
+  StartServer();
+  const korvel::UniqueFd silent = ConnectLoopback(port_);
+  // Accepted after the silent one, which by then waits on a worker of its own.
+  EXPECT_EQ(Pms({"read"}).output, DoorResponse("200", "读卡成功", "0"));
+  EXPECT_EQ(StopServer(), "");
+}
+
 TEST_F(DoorlockE2eTest, WithoutAFolderTheProgramKeepsItsFilesInItsOwn) {
   const fs::path program(KORVEL_DOORLOCK_PROGRAM);
   const fs::path folder = Path("installed");
