@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "host/InterfaceMode.h"
 
@@ -22,3 +23,7 @@ class TWindowedView {
   // it; the window's listener runs meanwhile.
   virtual void RunMainWindow(const TModeOperations& mode) = 0;
 };
+
+// What makes the windows of a run from the program's arguments (the toolkit may take its
+// own out of them).
+using TMakeWindowedView = std::unique_ptr<TWindowedView>(int& argc, char** argv);
