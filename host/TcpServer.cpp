@@ -129,8 +129,7 @@ void TTCPServer::Work(Worker& worker) {
 bool TTCPServer::AwaitConnection(std::unique_lock<std::mutex>& lock, Worker& worker) {
   while (!worker.connection) {
     if (ending_) return false;
-    const bool waited_long =
-        worker.handed.wait_for(lock, kIdleLinger) == std::cv_status::timeout;
+    const bool waited_long = worker.handed.wait_for(lock, kIdleLinger) == std::cv_status::timeout;
     // A worker whose thread the accept loop has not stored yet stays: it must not be
     // joined, and freed, before that.
     if (waited_long && !worker.connection && !ending_ && idle_.size() > kIdleWorkersKept &&

@@ -107,10 +107,10 @@ class TTCPServer {
   uint16_t port_ = 0;
   // Every worker not joined yet is in one of three lists, guarded by workers_mutex_.
   std::mutex workers_mutex_;
-  TWorkers serving_;  // a connection each
-  TWorkers idle_;     // waiting for a connection, the one that finished last first
-  TWorkers ended_;    // at most one: retired, its thread ending, not joined yet
-  bool ending_ = false;                   // Stop ends every worker
-  std::condition_variable all_served_;    // Stop waits here for serving_ to empty
+  TWorkers serving_;     // a connection each
+  TWorkers idle_;        // waiting for a connection, the one that finished last first
+  TWorkers ended_;       // at most one: retired, its thread ending, not joined yet
+  bool ending_ = false;  // Stop ends every worker
+  std::condition_variable all_served_;        // Stop waits here for serving_ to empty
   std::map<TPeerKey, size_t> open_per_peer_;  // open connections of each address
 };

@@ -65,8 +65,8 @@ TEST(HostE2eTest, HeadlessServesUntilASignalStopsIt) {
 }
 
 TEST(HostE2eTest, OnlyAWindowedRunMapsTheWindowLibraries) {
-  const char* const window_libraries[] = {"libQt6Core", "libQt6Gui", "libQt6Widgets",
-                                          "libX11", "korvel-qt-windows.so"};
+  const char* const window_libraries[] = {"libQt6Core", "libQt6Gui", "libQt6Widgets", "libX11",
+                                          "korvel-qt-windows.so"};
   TempDir dir;
   WriteOptions(dir.Path());
   {
