@@ -2,14 +2,18 @@
 # Measures the interface server against the limits of this machine and of the encoder's
 # serial line, in one run, and prints a table followed by one name=value line per figure:
 #   1. EraseCard through the server against the same request to bare-server, at 1, 8 and
-#      64 clients (requests per second, ratio);
+#      64 clients (requests per second, ratio), bare-server making a thread per
+#      connection and, as the server does, reusing its threads;
 #   2. IssueCard with card records on and the encoder at 9600 baud, 8 clients for 8
 #      rooms: cards per second against what the line allows for the bytes of a card, and
 #      against cardloop, the encoder libraries writing cards back to back without a server;
 #   3. 1000 idle connections held open while 8 clients run EraseCard: their latency and
 #      the server's resident memory per idle connection;
-#   4. start-up, headless: from process start to the port accepting.
-# Usage: bench/run.sh [--quick]   (--quick: under a minute)
+#   4. start-up, headless: from process start to the port accepting;
+#   5. what the record store costs a card: IssueCard cards per second with room times and
+#      card records kept against the same with neither, on SQLite and on a PostgreSQL
+#      server made for the run, with the encoder unpaced and at 9600 baud.
+# Usage: bench/run.sh [--quick]   (--quick: about two minutes)
 # BUILD_DIR names the build folder (default build/); when absent it is configured in
 # Release. The programs are built there before the run.
 set -euo pipefail
@@ -22,10 +26,10 @@ case "${1:-}" in
 esac
 if [ "$quick" = 1 ]; then
   erase_seconds=1 erase_rounds=3 issue_seconds=6 idle_seconds=3 startup_runs=7
-  cardloop_seconds=3
+  cardloop_seconds=3 store_rounds=2 store_fast_seconds=1.5 store_line_seconds=4
 else
   erase_seconds=1.5 erase_rounds=9 issue_seconds=30 idle_seconds=10 startup_runs=21
-  cardloop_seconds=15
+  cardloop_seconds=15 store_rounds=3 store_fast_seconds=3 store_line_seconds=10
 fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,10 +45,13 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
 
 work=$(mktemp -d)
 pids=()
+pg_dir=""
+pg_stop=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$work"
+  if [ ${#pg_stop[@]} -gt 0 ]; then "${pg_stop[@]}" >/dev/null 2>&1 || true; fi
+  rm -rf "$work" "$pg_dir"
 }
 trap cleanup EXIT
 
@@ -80,9 +87,11 @@ pids+=($!)
 wait_for_line "$work/sim.out" '^ready '
 
 port=$("$bin/pmsload" --free-port)
+# Every load comes from 127.0.0.1, and the idle measure holds 1000 connections: no cap per address.
 cat >"$work/Option.ini" <<EOF
 [SysOption]
 DoorlockPortNo=$port
+MaxConnectionsPerClient=0
 [DoorlockOption]
 DelayMinutes=0
 DelayMinutes2=0
@@ -103,6 +112,10 @@ bare_port=$("$bin/pmsload" --free-port)
 "$bin/bare-server" --port "$bare_port" >"$work/bare.out" 2>&1 &
 pids+=($!)
 wait_for_line "$work/bare.out" '^listening '
+reuse_port=$("$bin/pmsload" --free-port)
+"$bin/bare-server" --port "$reuse_port" --reuse-threads >"$work/reuse.out" 2>&1 &
+pids+=($!)
+wait_for_line "$work/reuse.out" '^listening '
 
 printf '<DoorRequest type="EraseCard"/>' >"$work/erase.xml"
 cat >"$work/issue.xml" <<'EOF'
@@ -117,32 +130,40 @@ load() {
   local line
   line=$("$bin/pmsload" --port "$target" "$@")
   local lost=$(($(field missing "$line") + $(field errors "$line") + $(field unexpected "$line")))
-  [ "$lost" = 0 ] || warnings+=("port $target $*: $line")
+  [ "$lost" = 0 ] || warnings+=("requests lost: port $target $*: $line")
   echo "$line"
 }
 
 # --- 1. EraseCard against bare-server ------------------------------------------------------
-# Short rounds taken in turn, so that whatever else the machine does falls on both alike;
-# each figure is the median over the rounds, the ratio that of the rounds' own ratios.
-declare -A erase_ratio erase_row
+# Short rounds taken in turn, so that whatever else the machine does falls on all alike;
+# each figure is the median over the rounds, a ratio that of the rounds' own ratios. Two
+# references: bare-server with a new thread per connection, and with its threads reused
+# as the server's are, the fair limit for the server's thread model.
+declare -A erase_ratio reuse_ratio erase_row
 for clients in 1 8 64; do
   load "$bare_port" --clients "$clients" --seconds 0.3 "$work/erase.xml" >/dev/null
+  load "$reuse_port" --clients "$clients" --seconds 0.3 "$work/erase.xml" >/dev/null
   load "$port" --clients "$clients" --seconds 0.3 --expect 注销卡成功 "$work/erase.xml" >/dev/null
-  bare_rps=() server_rps=() ratios=() p50s=() p99s=()
+  bare_rps=() reuse_rps=() server_rps=() ratios=() reuse_ratios=() p50s=() p99s=()
   for _ in $(seq "$erase_rounds"); do
     bare=$(load "$bare_port" --clients "$clients" --seconds "$erase_seconds" "$work/erase.xml")
+    reuse=$(load "$reuse_port" --clients "$clients" --seconds "$erase_seconds" "$work/erase.xml")
     served=$(load "$port" --clients "$clients" --seconds "$erase_seconds" --expect 注销卡成功 \
       "$work/erase.xml")
     bare_rps+=("$(field rps "$bare")")
+    reuse_rps+=("$(field rps "$reuse")")
     server_rps+=("$(field rps "$served")")
     ratios+=("$(ratio "$(field rps "$served")" "$(field rps "$bare")")")
+    reuse_ratios+=("$(ratio "$(field rps "$served")" "$(field rps "$reuse")")")
     p50s+=("$(field p50_ms "$served")")
     p99s+=("$(field p99_ms "$served")")
   done
   erase_ratio[$clients]=$(median "${ratios[@]}")
-  erase_row[$clients]=$(printf '%-34s %10.0f %10.0f %8s %9.2f %9.2f' \
+  reuse_ratio[$clients]=$(median "${reuse_ratios[@]}")
+  erase_row[$clients]=$(printf '%-28s %9.0f %9.0f %7s %9.0f %7s %8.2f %8.2f' \
     "EraseCard, $clients client(s)" "$(median "${server_rps[@]}")" "$(median "${bare_rps[@]}")" \
-    "${erase_ratio[$clients]}" "$(median "${p50s[@]}")" "$(median "${p99s[@]}")")
+    "${erase_ratio[$clients]}" "$(median "${reuse_rps[@]}")" "${reuse_ratio[$clients]}" \
+    "$(median "${p50s[@]}")" "$(median "${p99s[@]}")")
 done
 
 # --- 2. IssueCard on the 9600-baud line ----------------------------------------------------
@@ -177,14 +198,127 @@ startup=$("$bin/pmsload" --startup "$startup_runs" --port "$port" --timeout 10 -
   "$bin/KorvelDoorlock" --headless --dir "$work")
 startup_ms=$(field startup_ms "$startup")
 
+# --- 5. What the record store costs a card -------------------------------------------------
+# IssueCard as in 2, from two servers side by side, each on an encoder of its own: one
+# keeps room times and card records (UseNativeDoorlockDb=1, SaveDoorlockRecord=1), the
+# other neither. Short rounds in turn, the median of the rounds' ratios. Once with the
+# encoders unpaced, where the store's cost shows most, once at 9600 baud, as in 2.
+
+# Starts encoder-sim on the port name $1 with the further arguments; sets encoder_pid.
+start_encoder() {
+  local name=$1
+  shift
+  printf '%048d\n' 0 >"$work/card-$name.hex"
+  "$bin/encoder-sim" --link "$KORVEL_SERIAL_DIR/$name" --card "$work/card-$name.hex" "$@" \
+    >"$work/sim-$name.out" 2>&1 &
+  encoder_pid=$!
+  pids+=($encoder_pid)
+  wait_for_line "$work/sim-$name.out" '^ready '
+}
+
+# Starts a headless server in the new folder $1 on the encoder port $2, keeping room times
+# and card records when $3 is 1, in the store that the DatabaseConnection $4 names (empty:
+# SQLite in the folder). Sets store_port and store_pid.
+start_store_server() {
+  local dir=$1 encoder=$2 records=$3 connection=$4
+  mkdir -p "$dir"
+  store_port=$("$bin/pmsload" --free-port)
+  printf '%s\n' "[SysOption]" "DoorlockPortNo=$store_port" "[DoorlockOption]" \
+    "DelayMinutes=0" "DelayMinutes2=0" "UseNativeDoorlockDb=$records" \
+    "SaveDoorlockRecord=$records" "DatabaseConnection=$connection" "[DoorLockOptions]" \
+    "CommPort=$encoder" "HotelFlag=123456" >"$dir/Option.ini"
+  "$bin/KorvelDoorlock" --dir "$dir" --init-db >/dev/null
+  "$bin/KorvelDoorlock" --dir "$dir" --headless >"$dir/server.out" 2>&1 &
+  store_pid=$!
+  pids+=($store_pid)
+  wait_for_line "$dir/server.out" '^Listening on port '
+}
+
+# Measures the store $1 (SQLite or PostgreSQL) through the DatabaseConnection $2 with the
+# encoders described as $3 and started with the further arguments, in rounds of
+# $store_seconds; adds a row to store_rows and sets store_ratio.
+measure_store() {
+  local side=$1 connection=$2 label=$3
+  shift 3
+  start_encoder COM2 "$@"
+  local kept_encoder=$encoder_pid
+  start_encoder COM3 "$@"
+  local none_encoder=$encoder_pid
+  local folder=$work/store-$side-${label// /-}
+  start_store_server "$folder-kept" COM2 1 "$connection"
+  local kept_port=$store_port kept_pid=$store_pid
+  start_store_server "$folder-none" COM3 0 ""
+  local none_port=$store_port none_pid=$store_pid
+  local kept_cps=() none_cps=() ratios=() kept none
+  for _ in $(seq "$store_rounds"); do
+    kept=$(load "$kept_port" --clients 8 --seconds "$store_seconds" --expect 发卡成功 \
+      "$work/issue.xml")
+    none=$(load "$none_port" --clients 8 --seconds "$store_seconds" --expect 发卡成功 \
+      "$work/issue.xml")
+    kept_cps+=("$(field rps "$kept")")
+    none_cps+=("$(field rps "$none")")
+    ratios+=("$(ratio "$(field rps "$kept")" "$(field rps "$none")")")
+  done
+  kill -INT "$kept_pid" "$none_pid"
+  wait "$kept_pid" "$none_pid" 2>/dev/null || true
+  kill "$kept_encoder" "$none_encoder"
+  wait "$kept_encoder" "$none_encoder" 2>/dev/null || true
+  store_ratio=$(ratio "$(median "${ratios[@]}")" 1)
+  store_rows+=("$(printf '%-40s %9.1f %9.1f %7s' "IssueCard, $side, $label" \
+    "$(median "${kept_cps[@]}")" "$(median "${none_cps[@]}")" "$store_ratio")")
+}
+
+# A PostgreSQL server of the run's own in a new folder on a free port, made as the store's
+# tests make theirs (PostgreSQL refuses to run as root: as root its programs run as the
+# user postgres), with PostgreSQL's defaults otherwise, fsync included.
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1 || true)
+pg_connection=""
+if [ -n "$pg_bin" ]; then
+  as_postgres=()
+  pg_dir=$(mktemp -d)
+  if [ "$(id -u)" = 0 ]; then
+    as_postgres=(runuser -u postgres --)
+    chown postgres: "$pg_dir"
+  fi
+  "${as_postgres[@]}" "$pg_bin/initdb" -D "$pg_dir/data" -A trust -U postgres -E UTF8 \
+    --locale=C -N >/dev/null
+  pg_port=$("$bin/pmsload" --free-port)
+  "${as_postgres[@]}" "$pg_bin/pg_ctl" start -w -D "$pg_dir/data" -l "$pg_dir/server.log" \
+    -o "-p $pg_port -k $pg_dir -c listen_addresses=127.0.0.1" >/dev/null
+  pg_stop=("${as_postgres[@]}" "$pg_bin/pg_ctl" stop -w -m fast -D "$pg_dir/data")
+  "${as_postgres[@]}" "$pg_bin/createdb" -h "$pg_dir" -p "$pg_port" -U postgres korvel
+  pg_connection="Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=$pg_port;Database=korvel;Uid=postgres"
+fi
+
+store_rows=()
+declare -A store_figure
+for side in SQLite PostgreSQL; do
+  connection=""
+  if [ "$side" = PostgreSQL ]; then
+    if [ -z "$pg_connection" ]; then
+      warnings+=("PostgreSQL is not installed: its store was not measured")
+      continue
+    fi
+    connection=$pg_connection
+  fi
+  store_seconds=$store_fast_seconds
+  measure_store "$side" "$connection" "encoder unpaced"
+  store_figure[$side]=$store_ratio
+  store_seconds=$store_line_seconds
+  measure_store "$side" "$connection" "9600 baud" --baud 9600
+  store_figure[$side-9600]=$store_ratio
+done
+
 # --- Report --------------------------------------------------------------------------------
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo "Machine: $cpu, $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' \
   /proc/meminfo), Linux $(uname -r); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Build: $build ($build_type); $([ "$quick" = 1 ] && echo quick || echo full) run"
 echo
-printf '%-34s %10s %10s %8s %9s %9s\n' "Measure" "server/s" "bare/s" "ratio" "p50 ms" "p99 ms"
+printf '%-28s %9s %9s %7s %9s %7s %8s %8s\n' "Measure" "server/s" "bare/s" "ratio" \
+  "reuse/s" "ratio" "p50 ms" "p99 ms"
 for clients in 1 8 64; do echo "${erase_row[$clients]}"; done
+echo "  bare: bare-server, a thread per connection; reuse: bare-server --reuse-threads"
 echo
 printf '%-34s %10s %10s %8s %9s %9s\n' "" "cards/s" "limit/s" "ratio" "p50 ms" "p99 ms"
 printf '%-34s %10s %10s %8s %9s %9s\n' "IssueCard, 8 clients, 8 rooms" "$cards_per_second" \
@@ -201,12 +335,23 @@ echo "  resident $(field rss_before_kib "$idle") KiB before the idle connections
 echo
 echo "Start-up, headless, to the port accepting: median $startup_ms ms of $startup_runs" \
   "(min $(field min_ms "$startup"), max $(field max_ms "$startup"))"
-for warning in "${warnings[@]}"; do echo "WARNING: requests lost: $warning"; done
+echo
+printf '%-40s %9s %9s %7s\n' "" "records/s" "none/s" "ratio"
+for row in "${store_rows[@]}"; do echo "$row"; done
+echo "  cards per second keeping room times and card records, and keeping neither"
+for warning in "${warnings[@]}"; do echo "WARNING: $warning"; done
 echo
 echo "erase_vs_bare_c1=${erase_ratio[1]}"
 echo "erase_vs_bare_c8=${erase_ratio[8]}"
 echo "erase_vs_bare_c64=${erase_ratio[64]}"
+echo "erase_vs_bare_reuse_c1=${reuse_ratio[1]}"
+echo "erase_vs_bare_reuse_c8=${reuse_ratio[8]}"
+echo "erase_vs_bare_reuse_c64=${reuse_ratio[64]}"
 echo "issue_line_efficiency=$issue_efficiency"
 echo "idle_kib_per_conn=$idle_kib"
 echo "idle_p99_ms=$idle_p99"
 echo "startup_ms=$startup_ms"
+echo "store_sqlite_ratio=${store_figure[SQLite]:-}"
+echo "store_sqlite_ratio_9600=${store_figure[SQLite-9600]:-}"
+echo "store_pg_ratio=${store_figure[PostgreSQL]:-}"
+echo "store_pg_ratio_9600=${store_figure[PostgreSQL-9600]:-}"

@@ -7,6 +7,8 @@ include(CMakePackageConfigHelpers)
 
 set(korvel_programs KorvelDoorlock cardbench cardbench-plain encoder-sim pmsclient)
 install(TARGETS ${korvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The Qt windows KorvelDoorlock loads for a windowed run (host/app/QtWindowsModule.h).
+install(TARGETS korvel-qt-windows LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel)
 
 # The manual page, compressed as man expects it.
 set(korvel_man_page ${CMAKE_BINARY_DIR}/man/KorvelDoorlock.1)

@@ -1,5 +1,6 @@
 // One accepted PMS connection, used by one worker thread: blocking reads and writes on
-// the connection's socket, which the object owns and closes.
+// the connection's socket, which the object owns and closes. Abort alone may come from
+// another thread.
 #pragma once
 
 #include <stdexcept>
@@ -26,6 +27,10 @@ class TConnection {
 
   // Ends the connection; safe to call twice.
   void Close();
+
+  // From any thread, while the object lives and is not being closed: a read or write
+  // waiting on the peer fails, and so does every later one (StreamSocket::Abort).
+  void Abort() { socket_.Abort(); }
 
  private:
   korvel::platform::StreamSocket socket_;

@@ -34,6 +34,7 @@ void TTCPServer::Start(uint16_t port, TExecute execute, TAdmit admit) {
   }
   port_ = listener_->Port();
   stopping_ = false;
+  ending_ = false;
   accept_thread_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -58,90 +59,102 @@ void TTCPServer::AcceptLoop() {
       continue;
     }
     if (admit_ && !admit_(accepted->peer)) continue;  // the socket closes with `accepted`
-    const korvel::platform::SocketHandle socket = accepted->socket.Handle();
     TConnection connection(std::move(accepted->socket));
     if (stopping_) break;
-    Reap(false);
-    auto slot = workers_.end();
-    try {
-      Worker* worker = nullptr;
-      bool over_limit = false;
-      {
-        std::lock_guard<std::mutex> lock(workers_mutex_);
-        // One client that opens connections without end must not take every descriptor
-        // and lock the PMS out: past its share, its connections are closed at once.
-        size_t& open = open_per_peer_[{accepted->peer.family, accepted->peer.bytes}];
-        over_limit = per_peer_limit_ > 0 && open >= per_peer_limit_;
-        if (!over_limit) {
-          ++open;
-          slot = workers_.emplace(workers_.end());
-          worker = &*slot;
-          worker->socket = socket;
-          worker->peer = accepted->peer;
-        }
-      }
-      if (over_limit) {
-        if (over_limit_) over_limit_(accepted->peer, per_peer_limit_);
-        continue;  // the socket closes with `connection`
-      }
-      // Made outside the lock: making a thread takes long, and every finishing worker
-      // needs the lock. Only this thread joins workers, and it stores the thread first.
-      korvel::platform::WorkerThread thread(
-          kWorkerStackBytes, [this, worker, connection = std::move(connection)]() mutable {
-            Serve(*worker, connection);
-          });
-      std::lock_guard<std::mutex> lock(workers_mutex_);
-      worker->thread = std::move(thread);
-    } catch (const std::exception&) {
-      // No memory or thread to serve it: the connection is refused, its socket closed
-      // with the thread's function, and the listener goes on.
-      std::lock_guard<std::mutex> lock(workers_mutex_);
-      if (slot != workers_.end()) {
-        ForgetConnection(*slot);
-        workers_.erase(slot);
-      }
-    }
+    if (!Dispatch(connection, accepted->peer) && over_limit_)
+      over_limit_(accepted->peer, per_peer_limit_);
   }
 }
 
-void TTCPServer::Serve(Worker& worker, TConnection& connection) {
-  execute_(connection);
+bool TTCPServer::Dispatch(TConnection& connection, const korvel::platform::PeerAddress& peer) {
+  Worker* worker = nullptr;
   {
-    // Unlisted before it is closed, so Stop never shuts down a reused number; the close
-    // itself stays outside the lock that every worker and the accept loop take.
     std::lock_guard<std::mutex> lock(workers_mutex_);
-    worker.socket = kNoSocket;
+    // One client that opens connections without end must not take every descriptor
+    // and lock the PMS out: past its share, its connections are closed at once.
+    size_t& open = open_per_peer_[{peer.family, peer.bytes}];
+    if (per_peer_limit_ > 0 && open >= per_peer_limit_) return false;
+    ++open;
+    if (!idle_.empty()) {
+      worker = &idle_.front();
+      serving_.splice(serving_.end(), idle_, idle_.begin());
+      worker->connection.emplace(std::move(connection));
+      worker->peer = peer;
+      // Signalled under the lock: once the lock is released, the worker may serve this
+      // connection, retire and be joined before a later signal would reach it.
+      worker->handed.notify_one();
+      return true;
+    }
+    worker = &serving_.emplace_back();
+    worker->self = std::prev(serving_.end());
+    worker->connection.emplace(std::move(connection));
+    worker->peer = peer;
+  }
+  try {
+    // Made outside the lock: making a thread takes long, and every finishing worker needs
+    // the lock. Only Stop joins a worker that has never retired, and only once this loop
+    // has ended, so the thread is stored before anyone joins it.
+    korvel::platform::WorkerThread thread(kWorkerStackBytes, [this, worker] { Work(*worker); });
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    worker->thread = std::move(thread);
+  } catch (const std::exception&) {
+    // No memory or thread to serve it: the connection is refused, its socket closed with
+    // the worker, and the listener goes on.
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    ForgetConnection(*worker);
+    serving_.erase(worker->self);
+  }
+  return true;
+}
+
+void TTCPServer::Work(Worker& worker) {
+  std::unique_lock<std::mutex> lock(workers_mutex_);
+  while (AwaitConnection(lock, worker)) {
+    lock.unlock();
+    execute_(*worker.connection);
+    // Unlisted before it is closed, so Stop never aborts a connection being closed, and
+    // listed as waiting at once, so the next connection may come to this warm thread.
+    lock.lock();
+    TConnection served(std::move(*worker.connection));
+    worker.connection.reset();
     ForgetConnection(worker);
+    idle_.splice(idle_.begin(), serving_, worker.self);
+    if (ending_ && serving_.empty()) all_served_.notify_one();
+    lock.unlock();
+    served.Close();
+    lock.lock();
   }
-  connection.Close();
-  // The last step: from here the thread only returns, so joining it never waits long.
-  std::lock_guard<std::mutex> lock(workers_mutex_);
-  worker.finished = true;
 }
 
-void TTCPServer::Reap(bool all) {
-  std::list<Worker> ended;
-  {
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    for (auto it = workers_.begin(); it != workers_.end();) {
-      auto next = std::next(it);
-      if (all || it->finished) ended.splice(ended.end(), workers_, it);
-      it = next;
+bool TTCPServer::AwaitConnection(std::unique_lock<std::mutex>& lock, Worker& worker) {
+  while (!worker.connection) {
+    if (ending_) return false;
+    const bool waited_long = worker.handed.wait_for(lock, kIdleLinger) == std::cv_status::timeout;
+    // A worker whose thread the accept loop has not stored yet stays: it must not be
+    // joined, and freed, before that.
+    if (waited_long && !worker.connection && !ending_ && idle_.size() > kIdleWorkersKept &&
+        worker.thread.joinable()) {
+      TWorkers previous;
+      previous.splice(previous.end(), ended_);
+      ended_.splice(ended_.end(), idle_, worker.self);
+      lock.unlock();
+      // That one left the lock for good before this one took it: its join waits only for
+      // its return.
+      for (Worker& retired : previous) retired.thread.join();
+      return false;
     }
   }
-  for (Worker& worker : ended) worker.thread.join();
+  return true;
 }
 
 size_t TTCPServer::OpenConnections() {
   std::lock_guard<std::mutex> lock(workers_mutex_);
-  size_t open = 0;
-  for (const Worker& worker : workers_) open += worker.socket != kNoSocket;
-  return open;
+  return serving_.size();
 }
 
 size_t TTCPServer::Workers() {
   std::lock_guard<std::mutex> lock(workers_mutex_);
-  return workers_.size();
+  return serving_.size() + idle_.size() + ended_.size();
 }
 
 void TTCPServer::Stop() {
@@ -151,10 +164,16 @@ void TTCPServer::Stop() {
   listener_->Shutdown();
   accept_thread_.join();
   listener_.reset();
+  TWorkers workers;
   {
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    for (Worker& worker : workers_)
-      if (worker.socket != kNoSocket) korvel::platform::ShutdownSocket(worker.socket);
+    std::unique_lock<std::mutex> lock(workers_mutex_);
+    ending_ = true;
+    for (Worker& worker : serving_) worker.connection->Abort();
+    for (Worker& worker : idle_) worker.handed.notify_one();
+    // Once every handler has returned, no worker moves between the lists any more.
+    all_served_.wait(lock, [this] { return serving_.empty(); });
+    workers.splice(workers.end(), idle_);
+    workers.splice(workers.end(), ended_);
   }
-  Reap(true);
+  for (Worker& worker : workers) worker.thread.join();
 }

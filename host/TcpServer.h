@@ -1,19 +1,29 @@
 // The multi-threaded TCP listener: listens on all local IPv4 addresses on one port and
-// serves each accepted connection on a worker thread of its own. No greeting, no read
-// time-out. A peer the admission check refuses, and a connection beyond the number one
-// address may hold open at once, are closed at once, before any thread is made for them.
+// serves each accepted connection on a worker thread of its own for as long as it lasts.
+// No greeting, no read time-out. A peer the admission check refuses, and a connection
+// beyond the number one address may hold open at once, are closed at once, before any
+// worker takes them.
+//
+// Workers are kept: one that has served its connection waits for the next, which goes to
+// the worker that finished last; a thread is made only when none waits. Up to
+// kIdleWorkersKept wait for as long as it takes, the others end after kIdleLinger without
+// a connection. Thread-local state (the text converters) therefore lives as long as a
+// worker, not a connection. The accept loop never waits for a thread to end.
 //
 // Start and Stop are called from one thread (the window thread).
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "host/Connection.h"
@@ -30,6 +40,9 @@ class TTCPServer {
   // holding `limit` connections already.
   using TOverLimit = std::function<void(const korvel::platform::PeerAddress&, size_t limit)>;
 
+  static constexpr size_t kIdleWorkersKept = 8;
+  static constexpr std::chrono::seconds kIdleLinger{2};
+
   TTCPServer() = default;
   ~TTCPServer() { Stop(); }
   TTCPServer(const TTCPServer&) = delete;
@@ -44,7 +57,8 @@ class TTCPServer {
   // one refused for it. Called before Start.
   void LimitConnectionsPerPeer(size_t limit, TOverLimit over_limit);
 
-  // Stops accepting, ends every open connection and joins every worker. Idempotent.
+  // Stops accepting, ends every open connection, silent ones too (on both systems), and
+  // joins every worker once its handler has returned. Idempotent.
   void Stop();
 
   bool Active() const { return accept_thread_.joinable(); }
@@ -52,16 +66,20 @@ class TTCPServer {
   uint16_t Port() const { return port_; }
   // Workers still serving their connection (its handler has not returned yet).
   size_t OpenConnections();
-  // Worker threads not joined yet: those serving and those ended since the last accept.
+  // Worker threads not joined yet: those serving, those waiting for a connection, and at
+  // most one that ended on its own since.
   size_t Workers();
 
  private:
+  struct Worker;
+  using TWorkers = std::list<Worker>;
   struct Worker {
     korvel::platform::WorkerThread thread;
-    // The connection's socket while it is open, for Stop to end it.
-    korvel::platform::SocketHandle socket = korvel::platform::kNoSocket;
+    // The connection handed over, until the worker has served it; Stop aborts it.
+    std::optional<TConnection> connection;
     korvel::platform::PeerAddress peer;
-    bool finished = false;  // the thread has nothing left to do but return
+    std::condition_variable handed;  // a connection was handed over, or workers end
+    TWorkers::iterator self;         // the worker's place in whichever list holds it
   };
   using TPeerKey = std::pair<korvel::platform::PeerAddress::Family, std::array<uint8_t, 16>>;
 
@@ -69,11 +87,15 @@ class TTCPServer {
   void ForgetConnection(const Worker& worker);
 
   void AcceptLoop();
-  // The worker's whole life: runs execute_, then unlists and closes the connection.
-  void Serve(Worker& worker, TConnection& connection);
-  // Joins and forgets the finished workers; with `all`, every worker, waiting for each.
-  // Called by the accept loop and, once it has stopped, by Stop.
-  void Reap(bool all);
+  // Hands the accepted connection to a waiting worker or to a new one; false when the
+  // peer holds its share of connections already (the connection is then closed).
+  bool Dispatch(TConnection& connection, const korvel::platform::PeerAddress& peer);
+  // The worker thread's body: serves connections until the workers end or it retires.
+  void Work(Worker& worker);
+  // With `lock` on workers_mutex_: waits until the worker has a connection (true) or is
+  // to end (false): Stop ends every worker, and one beyond kIdleWorkersKept that waited
+  // kIdleLinger retires into ended_, joining the one that retired before it.
+  bool AwaitConnection(std::unique_lock<std::mutex>& lock, Worker& worker);
 
   std::unique_ptr<korvel::platform::ListeningSocket> listener_;
   TExecute execute_;
@@ -83,7 +105,12 @@ class TTCPServer {
   std::thread accept_thread_;
   std::atomic<bool> stopping_{false};
   uint16_t port_ = 0;
+  // Every worker not joined yet is in one of three lists, guarded by workers_mutex_.
   std::mutex workers_mutex_;
-  std::list<Worker> workers_;
+  TWorkers serving_;     // a connection each
+  TWorkers idle_;        // waiting for a connection, the one that finished last first
+  TWorkers ended_;       // at most one: retired, its thread ending, not joined yet
+  bool ending_ = false;  // Stop ends every worker
+  std::condition_variable all_served_;        // Stop waits here for serving_ to empty
   std::map<TPeerKey, size_t> open_per_peer_;  // open connections of each address
 };

@@ -7,12 +7,14 @@
 namespace korvel::platform {
 
 StreamSocket::StreamSocket(StreamSocket&& other) noexcept
-    : socket_(std::exchange(other.socket_, kNoSocket)) {}
+    : socket_(std::exchange(other.socket_, kNoSocket)),
+      call_state_(other.call_state_.exchange(kFree)) {}
 
 StreamSocket& StreamSocket::operator=(StreamSocket&& other) noexcept {
   if (this != &other) {
     Close();
     socket_ = std::exchange(other.socket_, kNoSocket);
+    call_state_ = other.call_state_.exchange(kFree);
   }
   return *this;
 }

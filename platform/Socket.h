@@ -3,7 +3,8 @@
 // (win32/Socket.cpp, which starts Winsock once, on first use).
 //
 // Each object owns its socket and closes it when destroyed. One thread uses an object at a
-// time, except Shutdown, which any thread may call to wake a call blocked on the socket.
+// time, except StreamSocket::Abort and ListeningSocket::Shutdown, which any thread may call
+// to wake a call blocked on the socket.
 #pragma once
 
 #include <atomic>
@@ -20,10 +21,6 @@ namespace korvel::platform {
 // The system's socket handle (a descriptor on POSIX, a SOCKET on Windows).
 using SocketHandle = std::intptr_t;
 inline constexpr SocketHandle kNoSocket = -1;
-
-// Ends both directions of `socket` so that a call blocked on it returns; the socket stays
-// open. Safe from any thread while the owner still holds the socket open.
-void ShutdownSocket(SocketHandle socket);
 
 // One connected stream socket.
 class StreamSocket {
@@ -54,8 +51,21 @@ class StreamSocket {
   // Closes the socket; safe to call twice.
   void Close();
 
+  // From any thread while the owner uses the object: a call blocked on the socket returns,
+  // and every later Receive, SendAll and DiscardArrived fails at once. The caller keeps the
+  // object alive and never calls Abort at the same time as Close or a move; the owner
+  // still closes it. On POSIX both directions are shut down and the descriptor stays open.
+  // Winsock promises to fail a blocked call only when its socket is closed, so on Windows
+  // an Abort during a call closes the socket and the owner's Close only forgets it; the
+  // call states below make sure the owner never uses the handle once it was closed.
+  void Abort();
+
  private:
+  // Windows: how the owner's calls and an Abort meet (win32/Socket.cpp).
+  enum CallState : int { kFree, kInCall, kAborted, kClosedByAbort };
+
   SocketHandle socket_ = kNoSocket;
+  std::atomic<int> call_state_{kFree};
 };
 
 // Why the listener could not be opened: the system's message, and whether the port was

@@ -4,24 +4,32 @@
 //
 // Its threads get the stack size the interface server gives its workers (1 MiB), so the
 // comparison shows what a request costs the server, not the thread library's default.
+// With --reuse-threads a thread that has answered waits for the next connection, which
+// goes to the one that finished last, as in the interface server's listener; without
+// it every connection gets a new thread that ends with it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: bare-server [--port P] [--reply TEXT] [--stack-kib N]\n"
+    "usage: bare-server [--port P] [--reply TEXT] [--stack-kib N] [--reuse-threads]\n"
     "Listens on P (default: a free port), prints \"listening P\" and answers every request\n"
     "with TEXT and a NUL (default: the door-lock EraseCard success reply), each connection\n"
-    "on a detached thread with an N KiB stack (default 1024).\n";
+    "on a detached thread with an N KiB stack (default 1024); with --reuse-threads a thread\n"
+    "that has answered waits for the next connection.\n";
 
 constexpr char kEraseReply[] =
     "<DoorResponse><RequestID></RequestID><ResultCode>200</ResultCode><ResultMessage>"
@@ -32,8 +40,8 @@ constexpr size_t kMaxRequestBytes = 16384;
 
 std::string framed_reply;
 
-void* Serve(void* argument) {
-  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(argument));
+// Reads up to the first NUL and answers it.
+void Answer(int fd) {
   char buffer[4096];
   for (size_t total = 0; total <= kMaxRequestBytes;) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -44,8 +52,49 @@ void* Serve(void* argument) {
       break;
     }
   }
+}
+
+void* Serve(void* argument) {
+  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(argument));
+  Answer(fd);
   ::close(fd);
   return nullptr;
+}
+
+// A thread waiting for a connection (--reuse-threads).
+struct Waiting {
+  std::condition_variable handed;
+  int fd = -1;
+};
+std::mutex waiting_mutex;
+std::vector<Waiting*> waiting;  // the one that finished last at the back
+
+// Serves its first connection, then each one handed to it; never ends.
+void* ServeAndWait(void* argument) {
+  int fd = static_cast<int>(reinterpret_cast<intptr_t>(argument));
+  Waiting self;
+  for (;;) {
+    Answer(fd);
+    {
+      const std::lock_guard<std::mutex> lock(waiting_mutex);
+      waiting.push_back(&self);
+    }
+    ::close(fd);
+    std::unique_lock<std::mutex> lock(waiting_mutex);
+    self.handed.wait(lock, [&] { return self.fd >= 0; });
+    fd = std::exchange(self.fd, -1);
+  }
+}
+
+// Hands `fd` to a waiting thread; false when none waits.
+bool HandToWaiting(int fd) {
+  const std::lock_guard<std::mutex> lock(waiting_mutex);
+  if (waiting.empty()) return false;
+  Waiting* thread = waiting.back();
+  waiting.pop_back();
+  thread->fd = fd;
+  thread->handed.notify_one();
+  return true;
 }
 
 }  // namespace
@@ -54,8 +103,13 @@ int main(int argc, char** argv) {
   int port = 0;
   long stack_kib = 1024;
   std::string reply = kEraseReply;
+  bool reuse_threads = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--reuse-threads") {
+      reuse_threads = true;
+      continue;
+    }
     if (i + 1 >= argc || (name != "--port" && name != "--reply" && name != "--stack-kib")) {
       std::fputs(kUsage, stderr);
       return 2;
@@ -91,9 +145,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   for (;;) {
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0 || (reuse_threads && HandToWaiting(fd))) continue;
     pthread_t thread;
-    if (fd >= 0 &&
-        pthread_create(&thread, &attributes, Serve, reinterpret_cast<void*>(intptr_t{fd})) != 0)
+    if (pthread_create(&thread, &attributes, reuse_threads ? ServeAndWait : Serve,
+                       reinterpret_cast<void*>(intptr_t{fd})) != 0)
       ::close(fd);
   }
 }

@@ -66,7 +66,6 @@ ProcessStatus ReadProcessStatus(pid_t pid) {
   ProcessStatus status;
   for (std::string name; in >> name;) {
     if (name == "VmRSS:") in >> status.rss_kib;
-    if (name == "Threads:") in >> status.threads;
   }
   return status;
 }
@@ -85,15 +84,6 @@ IdleConnections::IdleConnections(const sockaddr_in& server, int count) {
 IdleConnections::~IdleConnections() {
   for (int fd : fds_) ::close(fd);
   fds_.clear();
-}
-
-bool WaitForThreads(pid_t pid, long threads, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (ReadProcessStatus(pid).threads < threads) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 std::vector<double> MeasureStartup(const std::vector<std::string>& argv, const sockaddr_in& server,

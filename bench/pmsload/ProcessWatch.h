@@ -10,7 +10,6 @@
 
 struct ProcessStatus {
   long rss_kib = 0;  // resident memory (VmRSS)
-  long threads = 0;
 };
 
 // The status of process `pid` from /proc. Throws when it cannot be read.
@@ -29,9 +28,6 @@ class IdleConnections {
  private:
   std::vector<int> fds_;
 };
-
-// Waits until process `pid` runs at least `threads` threads; false after `timeout`.
-bool WaitForThreads(pid_t pid, long threads, std::chrono::milliseconds timeout);
 
 // Starts `argv` `runs` times, each time measuring from just before the start to the first
 // connection `server` accepts, then ends the process with SIGTERM and waits for it. Its

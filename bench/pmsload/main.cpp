@@ -155,14 +155,13 @@ int Load(Arguments& a) {
   std::unique_ptr<IdleConnections> idle;
   long rss_before = 0, rss_idle = 0;
   if (a.idle > 0) {
-    long threads = 0;
-    if (a.watch_pid) {
-      rss_before = SettledRss(a.watch_pid);
-      threads = ReadProcessStatus(a.watch_pid).threads;
-    }
+    if (a.watch_pid) rss_before = SettledRss(a.watch_pid);
     idle = std::make_unique<IdleConnections>(a.load.server, a.idle);
     if (a.watch_pid) {
-      if (!WaitForThreads(a.watch_pid, threads + a.idle, std::chrono::seconds(30)))
+      // The server takes connections in order: once one opened after them is answered,
+      // each idle connection has a worker, a thread made for it or one kept from before.
+      const LoadResult taken = LoadExchange(a.load.server, a.load.request + '\0', a.load.timeout);
+      if (taken.outcome != LoadOutcome::kReply)
         throw std::runtime_error("the server did not take every idle connection");
       rss_idle = SettledRss(a.watch_pid);
     }

@@ -1,9 +1,10 @@
 // The door-lock interface server: the host in door-lock mode with the RF key card driver,
-// windowed unless --headless: Qt windows on Linux, Win32 windows on Windows.
+// windowed unless --headless: Qt windows on Linux, loaded only for a windowed run, Win32
+// windows on Windows.
 #include "doorlock/MyDoorLockUnit.h"
 #include "host/app/InterfaceHost.h"
-#ifdef KORVEL_QT_WINDOWS
-#include "host/app/QtWindows.h"
+#ifdef KORVEL_QT_WINDOWS_MODULE
+#include "host/app/QtWindowsModule.h"
 #endif
 #ifdef KORVEL_WIN32_WINDOWS
 #include "host/app/Win32Windows.h"
@@ -12,8 +13,8 @@
 int main(int argc, char** argv) {
   TInterfaceHostSetup setup;
   setup.mode = TInterfaceMode::Doorlock;
-#ifdef KORVEL_QT_WINDOWS
-  setup.make_windows = MakeQtWindows;
+#ifdef KORVEL_QT_WINDOWS_MODULE
+  setup.make_windows = LoadQtWindows;
 #endif
 #ifdef KORVEL_WIN32_WINDOWS
   setup.make_windows = MakeWin32Windows;

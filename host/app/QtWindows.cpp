@@ -47,6 +47,8 @@ std::unique_ptr<TWindowedView> MakeQtWindows(int& argc, char** argv) {
   return std::make_unique<TQtWindows>(argc, argv);
 }
 
+TMakeWindowedView* KorvelQtWindowsFactory() { return &MakeQtWindows; }
+
 std::function<void()> QtTestDialog(TInterfaceMode mode) {
   switch (mode) {
     case TInterfaceMode::Doorlock:

@@ -13,6 +13,10 @@
 // for TInterfaceHostSetup::make_windows. Main thread; one at a time.
 std::unique_ptr<TWindowedView> MakeQtWindows(int& argc, char** argv);
 
+// MakeQtWindows, as a program that loads these windows as a module finds it
+// (QtWindowsModule.h).
+extern "C" TMakeWindowedView* KorvelQtWindowsFactory();
+
 // The Qt test dialog of `mode`, shown modally; empty for the police mode. Needs the
 // QApplication.
 std::function<void()> QtTestDialog(TInterfaceMode mode);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "host/InterfaceMode.h"
 
@@ -26,3 +27,7 @@ class TWindowedView {
   virtual void RunMainWindow(const TModeOperations& mode,
                              const std::function<void()>& finish_stop) = 0;
 };
+
+// What makes the windows of a run from the program's arguments (the toolkit may take its
+// own out of them).
+using TMakeWindowedView = std::unique_ptr<TWindowedView>(int& argc, char** argv);

@@ -28,9 +28,11 @@ PeerAddress PeerOf(const sockaddr_storage& peer) {
   return address;
 }
 
-}  // namespace
-
+// Ends both directions of `socket` so that a call blocked on it returns; the descriptor
+// stays open.
 void ShutdownSocket(SocketHandle socket) { ::shutdown(Fd(socket), SHUT_RDWR); }
+
+}  // namespace
 
 std::ptrdiff_t StreamSocket::Receive(char* buffer, std::size_t capacity) {
   for (;;) {
@@ -61,6 +63,8 @@ void StreamSocket::DiscardArrived() {
 void StreamSocket::Close() {
   if (socket_ != kNoSocket) ::close(Fd(std::exchange(socket_, kNoSocket)));
 }
+
+void StreamSocket::Abort() { ShutdownSocket(socket_); }
 
 ListeningSocket::ListeningSocket(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -30,26 +31,61 @@ PeerAddress PeerOf(const sockaddr_storage& peer) {
 // Winsock calls take int lengths.
 int Chunk(std::size_t size) { return static_cast<int>(size > (1u << 30) ? (1u << 30) : size); }
 
+// One call of the owner on a stream socket, as StreamSocket::Abort sees it: the call is not
+// entered once the socket was aborted, and Leave fails when Abort closed the socket during
+// the call, whose result then belongs to a socket that is gone.
+class StreamSocketCall {
+ public:
+  StreamSocketCall(std::atomic<int>& state, int free, int in_call)
+      : state_(state), free_(free), in_call_(in_call) {
+    int expected = free_;
+    entered_ = state_.compare_exchange_strong(expected, in_call_);
+  }
+  ~StreamSocketCall() {
+    if (entered_) Leave();
+  }
+  StreamSocketCall(const StreamSocketCall&) = delete;
+  StreamSocketCall& operator=(const StreamSocketCall&) = delete;
+
+  bool Entered() const { return entered_; }
+  bool Leave() {
+    entered_ = false;
+    int expected = in_call_;
+    return state_.compare_exchange_strong(expected, free_);
+  }
+
+ private:
+  std::atomic<int>& state_;
+  const int free_;
+  const int in_call_;
+  bool entered_;
+};
+
 }  // namespace
 
-void ShutdownSocket(SocketHandle socket) { ::shutdown(Native(socket), SD_BOTH); }
-
 std::ptrdiff_t StreamSocket::Receive(char* buffer, std::size_t capacity) {
+  StreamSocketCall call(call_state_, kFree, kInCall);
+  if (!call.Entered()) return -1;
   const int got = ::recv(Native(socket_), buffer, Chunk(capacity), 0);
+  if (!call.Leave()) return -1;
   return got == SOCKET_ERROR ? -1 : got;
 }
 
 bool StreamSocket::SendAll(const char* bytes, std::size_t size) {
   // Winsock raises no signal for a peer that went away.
   for (std::size_t sent = 0; sent < size;) {
+    StreamSocketCall call(call_state_, kFree, kInCall);
+    if (!call.Entered()) return false;
     const int n = ::send(Native(socket_), bytes + sent, Chunk(size - sent), 0);
-    if (n == SOCKET_ERROR || n == 0) return false;
+    if (!call.Leave() || n == SOCKET_ERROR || n == 0) return false;
     sent += static_cast<std::size_t>(n);
   }
   return true;
 }
 
 void StreamSocket::DiscardArrived() {
+  StreamSocketCall call(call_state_, kFree, kInCall);
+  if (!call.Entered()) return;
   u_long nonblocking = 1;
   if (::ioctlsocket(Native(socket_), FIONBIO, &nonblocking) != 0) return;
   char sink[4096];
@@ -58,7 +94,28 @@ void StreamSocket::DiscardArrived() {
 }
 
 void StreamSocket::Close() {
-  if (socket_ != kNoSocket) ::closesocket(Native(std::exchange(socket_, kNoSocket)));
+  const SocketHandle socket = std::exchange(socket_, kNoSocket);
+  if (socket != kNoSocket && call_state_.exchange(kFree) != kClosedByAbort)
+    ::closesocket(Native(socket));
+}
+
+void StreamSocket::Abort() {
+  int state = call_state_.load();
+  for (;;) {
+    if (state == kFree) {
+      // No call to wake: the owner's next call sees the abort and never starts.
+      if (call_state_.compare_exchange_weak(state, kAborted)) return;
+    } else if (state == kInCall) {
+      // Claimed before the close: the owner's call, once it returns, finds the socket
+      // closed and leaves the handle alone, even if the system hands its value on.
+      if (call_state_.compare_exchange_weak(state, kClosedByAbort)) {
+        ::closesocket(Native(socket_));
+        return;
+      }
+    } else {
+      return;  // aborted already
+    }
+  }
 }
 
 ListeningSocket::ListeningSocket(std::uint16_t port) {

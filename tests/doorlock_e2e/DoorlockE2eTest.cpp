@@ -231,15 +231,13 @@ TEST_F(DoorlockE2eTest, RoomCodeOutsideAByteEndsTheRequestWithoutTouchingTheCard
   EXPECT_EQ(Pms({"read"}).output, DoorResponse("200", "读卡成功", "0"));
 }
 
-TEST_F(DoorlockE2eTest, AClientThatSendsNothingDoesNotHoldUpTheStop) {
+TEST_F(DoorlockE2eTest, ClientThatNeverSendsDoesNotHoldUpTheStop) {
   StartEncoder();
   StartServer();
-  // A PMS connection that says nothing: its worker waits in a receive. The listener takes
-  // connections in turn, so once the next request is answered this one has been taken.
   const korvel::UniqueFd silent = ConnectLoopback(port_);
-  const PmsRun read = Pms({"read"});
-  ASSERT_EQ(read.exit_code, 0) << read.output;
-  StopServer();
+  // Accepted after the silent one, which by then waits on a worker of its own.
+  EXPECT_EQ(Pms({"read"}).output, DoorResponse("200", "读卡成功", "0"));
+  EXPECT_EQ(StopServer(), "");
 }
 
 TEST_F(DoorlockE2eTest, WithoutAFolderTheProgramKeepsItsFilesInItsOwn) {

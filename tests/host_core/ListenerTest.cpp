@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -161,6 +162,7 @@ TEST_F(ListenerTest, SilentClientHoldsUpNobodyAndEndsWithTheListener) {
 
   server_.Stop();
   EXPECT_EQ(server_.OpenConnections(), 0u);
+  EXPECT_EQ(server_.Workers(), 0u);
   EXPECT_FALSE(server_.Active());
   EXPECT_EQ(silent.ReceiveAll(), "");
   EXPECT_EQ(Texts(), std::vector<std::string>{"<a/>"});
@@ -178,17 +180,50 @@ TEST_F(ListenerTest, ServesTwoClientsAtOnceOnTwoThreads) {
   EXPECT_EQ(seen_.threads.size(), 2u);
 }
 
-TEST_F(ListenerTest, ThreadsOfEndedConnectionsAreJoinedWhileTheListenerRuns) {
-  // Each accept joins the workers that have finished by then; one that is still on its way
-  // out is joined at a later accept, so a few more connections leave at most two threads.
-  int connections = 0;
-  WaitFor([&] {
+TEST_F(ListenerTest, ConnectionsOneAfterAnotherShareOneWarmThread) {
+  for (int i = 0; i < 5; ++i) {
     Client client(server_.Port());
     client.Send("<a/>\0"s);
-    client.ReceiveAll();
-    return ++connections > 3 && server_.Workers() <= 2;
-  });
-  EXPECT_TRUE(server_.Active());
+    EXPECT_EQ(client.ReceiveAll(), "<a/>\0"s);
+  }
+  EXPECT_EQ(server_.Workers(), 1u);
+  std::lock_guard<std::mutex> lock(seen_.mutex);
+  EXPECT_EQ(seen_.texts.size(), 5u);
+  EXPECT_EQ(seen_.threads.size(), 1u);
+}
+
+TEST_F(ListenerTest, WorkersBeyondTheKeptOnesEndOnceIdleAndStopEndsTheRest) {
+  const size_t burst = TTCPServer::kIdleWorkersKept + 3;
+  seen_.rendezvous = static_cast<int>(burst);
+  {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (size_t i = 0; i < burst; ++i) {
+      clients.push_back(std::make_unique<Client>(server_.Port()));
+      clients.back()->Send("<a/>\0"s);
+    }
+    for (auto& client : clients) EXPECT_EQ(client->ReceiveAll(), "<a/>\0"s);
+  }
+  std::set<std::thread::id> burst_threads;
+  {
+    std::lock_guard<std::mutex> lock(seen_.mutex);
+    EXPECT_FALSE(seen_.rendezvous_missed);
+    burst_threads = seen_.threads;
+    seen_.rendezvous = 0;
+  }
+  EXPECT_EQ(burst_threads.size(), burst);
+
+  // The kept workers, and at most one that retired and is not joined yet.
+  WaitFor([&] { return server_.Workers() <= TTCPServer::kIdleWorkersKept + 1; });
+  Client later(server_.Port());
+  later.Send("later\0"s);
+  EXPECT_EQ(later.ReceiveAll(), "later\0"s);
+  {
+    std::lock_guard<std::mutex> lock(seen_.mutex);
+    EXPECT_EQ(seen_.threads, burst_threads) << "the later request did not go to a kept worker";
+  }
+
+  server_.Stop();
+  EXPECT_EQ(server_.Workers(), 0u);
 }
 
 TEST(ListenerPortTest, PortInUseIsTheOperatorsError) {

@@ -1,10 +1,14 @@
-// The real KorvelDoorlock program, headless, in a temporary folder.
+// The real KorvelDoorlock program, headless (and once windowed, offscreen), in a temporary
+// folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -36,6 +40,12 @@ bool StartsWith(const std::string& text, const std::string& head) {
   return text.rfind(head, 0) == 0;
 }
 
+// The memory map of the running process `pid`: every file it has mapped, one a line.
+std::string Mappings(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  return std::string(std::istreambuf_iterator<char>(maps), {});
+}
+
 TEST(HostE2eTest, HeadlessServesUntilASignalStopsIt) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     TempDir dir;
@@ -52,6 +62,36 @@ TEST(HostE2eTest, HeadlessServesUntilASignalStopsIt) {
       log_written |= entry.path().extension() == ".LOG" && fs::file_size(entry.path()) > 0;
     EXPECT_TRUE(log_written);
   }
+}
+
+TEST(HostE2eTest, OnlyAWindowedRunMapsTheWindowLibraries) {
+  const char* const window_libraries[] = {"libQt6Core", "libQt6Gui", "libQt6Widgets", "libX11",
+                                          "korvel-qt-windows.so"};
+  TempDir dir;
+  WriteOptions(dir.Path());
+  {
+    Program headless({"--headless", "--dir", dir.Path()}, dir.Path());
+    ASSERT_EQ(headless.OutLine(), kStartLine);
+    ListeningPort(headless.OutLine());
+    const std::string mappings = Mappings(headless.Pid());
+    for (const char* library : window_libraries)
+      EXPECT_EQ(mappings.find(library), std::string::npos) << library;
+    headless.Signal(SIGTERM);
+    EXPECT_EQ(headless.Wait(), 0);
+  }
+
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  Program windowed({"--dir", dir.Path()}, dir.Path());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto mapped_everything = [&] {
+    const std::string mappings = Mappings(windowed.Pid());
+    for (const char* library : window_libraries)
+      if (mappings.find(library) == std::string::npos) return false;
+    return true;
+  };
+  while (!mapped_everything() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(mapped_everything()) << windowed.ArrivedErr();
 }
 
 TEST(HostE2eTest, WithoutOptionIniTheDefaultsServeAndNoFileIsLeft) {

@@ -1,5 +1,6 @@
 // Clients that misbehave, in numbers, and a server short of descriptors or memory:
-// well-behaved clients are served, nothing spins, and no thread stays behind.
+// well-behaved clients are served, nothing spins, and no thread stays behind but the
+// workers the listener keeps warm.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,11 +15,14 @@
 
 #include "EncoderSimProcess.h"
 #include "ServerProcess.h"
+#include "host/TcpServer.h"
 
 namespace korvel_test {
 namespace {
 
 const std::string kReadCard = "<DoorRequest type=\"ReadCard\"/>";
+// Idle workers the listener keeps once its connections have ended.
+constexpr size_t kWorkersKept = TTCPServer::kIdleWorkersKept;
 
 // One raw client connection to the server on loopback.
 class RawClient {
@@ -151,7 +155,7 @@ TEST(HostileClientTest, HostileConnectionsNeitherStopOthersNorLeaveThreadsBehind
 
   silent.clear();
   half.clear();
-  EXPECT_TRUE(WaitUntil([&] { return server.Threads() <= idle_threads; }))
+  EXPECT_TRUE(WaitUntil([&] { return server.Threads() <= idle_threads + kWorkersKept; }))
       << server.Threads() << " threads, " << idle_threads << " when idle";
   EXPECT_EQ(Ask(port, kReadCard).Code(), "200");
   EXPECT_EQ(server.Terminate(), 0);
@@ -203,7 +207,7 @@ TEST(HostileClientTest, ServerShortOfResourcesRefusesOrQueuesAndDoesNotSpin) {
     EXPECT_EQ(closed > 0, shortage.refused) << closed;
 
     idle.clear();
-    EXPECT_TRUE(WaitUntil([&] { return server.Threads() <= idle_threads; }));
+    EXPECT_TRUE(WaitUntil([&] { return server.Threads() <= idle_threads + kWorkersKept; }));
     const PmsReply reply = Ask(port, IssueCard(1, 1));
     EXPECT_EQ(reply.Code(), "200") << reply.text;
     EXPECT_EQ(server.Terminate(), 0) << server.StandardError();

@@ -102,6 +102,9 @@ class ChildProcess {
   // program's later writes there fail.
   void CloseOut() { ::close(std::exchange(out_, -1)); }
 
+  // The process id while the program has not been waited for, else -1.
+  pid_t Pid() const { return pid_; }
+
   void Signal(int signal) {
     if (pid_ > 0) ::kill(pid_, signal);  // never -1: that reaches every process we may signal
   }

@@ -1,0 +1,33 @@
+// A shared module the program loads while it runs, for code whose libraries a run may not
+// need (the windows of a windowed run): dlopen on POSIX (posix/LoadableModule.cpp); the
+// Windows edition links its windows in and has no side here.
+//
+// A loaded module stays loaded until the process ends, so that what it made may outlive
+// the object. Call from the start-up thread.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace korvel::platform {
+
+// Why a module or one of its entries could not be found: the system's message.
+class ModuleError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class LoadableModule {
+ public:
+  // Loads the module at `path`, resolving every symbol it takes from the program now, so
+  // that a missing one fails here rather than in the middle of a run. Throws ModuleError.
+  explicit LoadableModule(const std::string& path);
+
+  // The address of the C entry `name`. Throws ModuleError when the module has none.
+  void* Entry(const char* name) const;
+
+ private:
+  void* handle_;
+};
+
+}  // namespace korvel::platform
