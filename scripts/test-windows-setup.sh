@@ -6,7 +6,8 @@
 # program folder that already holds an Option.ini; the files, Start-menu entries and
 # uninstaller in place; the service registered to start at boot and running; a PMS
 # IssueCard answered through encoder-sim on COM1; `sc stop` stopping it with the stop
-# line in the daily log and the card in Client.mdb; an upgrade that keeps Option.ini,
+# line in the daily log and the card in Client.mdb; a start on a port another process
+# holds failing, in the daily log and the service's exit code; an upgrade that keeps Option.ini,
 # Client.mdb and a hotel's own rfdll.dll byte for byte, replaces the programs and starts
 # the service again; a silent uninstall that removes the programs and the service and
 # leaves the data. Needs scripts/build-windows.sh, build-windows-setup.sh and the Linux
@@ -30,12 +31,12 @@ carried=("${programs[@]}" rfdll.dll hotel1.dll README.txt uninstall.exe)
 stop_line=接口监听服务器已经停止。
 
 work=$(mktemp -d)
-sim_pid=""
+sim_pid="" holder_pid=""
 cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
+  for pid in $holder_pid $sim_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null || true
   rm -rf "$work"
 }
@@ -51,7 +52,7 @@ fail() {
 file -b "$setup32" | grep -q '^PE32 executable (GUI) Intel 80386.*Nullsoft' ||
   fail "$setup32 is not a 32-bit NSIS setup: $(file -b "$setup32")"
 7z l -slt "$setup32" >"$work/list32" || fail "7z cannot list $setup32"
-sed -n "s/^Path = //p" "$work/list32" | grep -v "^\\$PLUGINSDIR/" | grep -vxF "$setup32" |
+sed -n "s/^Path = //p" "$work/list32" | grep -v "^\\\$PLUGINSDIR/" | grep -vxF "$setup32" |
   sort >"$work/carried32"
 printf '%s\n' "${carried[@]}" | sort | diff -u - "$work/carried32" ||
   fail "$setup32 carries other files than the edition's"
@@ -73,7 +74,7 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all
 "$wineserver" -k
 "$wineserver" -w
 # Wine ends its services with its last program: the server stays while the service runs.
-"$wineserver" -p
+"$wineserver" -p >/dev/null 2>&1
 
 echo 000000000000000000000000000000000000000000000000 >"$work/card"
 "$sim" --link "$work/pty" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
@@ -85,8 +86,10 @@ done
 grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
 link_com_port 1 "$work/pty" || fail "COM1 could not be linked to the simulator"
 
-folder='C:\Program Files\Korvel Doorlock'
-installed=$WINEPREFIX/drive_c/Program\ Files/Korvel\ Doorlock
+# /D= takes the rest of the command line unquoted, and Wine quotes an argument with a space:
+# a folder without one.
+folder='C:\Hotel\Korvel'
+installed=$WINEPREFIX/drive_c/Hotel/Korvel
 menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Korvel\ Doorlock
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KorvelDoorlock'
 
@@ -172,6 +175,28 @@ tr -d '\r' <"$work/query.out" | grep -qE 'WIN32_EXIT_CODE *: *0 ' ||
   fail "the service stopped with an error: $(cat "$work/query.out")"
 [ "$(records)" = 1 ] || fail "the card is not recorded in Client.mdb"
 echo "test-windows-setup: the service started, issued a card, and stopped on sc stop"
+
+# A start-up that fails, here on a port another process holds, is in the daily log and is
+# the service's exit code.
+cp "$installed/Option.ini" "$work/Option.ini"
+python3 -c 'import socket, sys, time
+s = socket.socket(); s.bind(("0.0.0.0", 0)); s.listen()
+print(s.getsockname()[1], flush=True); time.sleep(600)' >"$work/held-port" &
+holder_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/held-port" ] && break
+  sleep 0.1
+done
+held=$(cat "$work/held-port")
+[ -n "$held" ] || fail "no port could be held"
+sed -i "s/^DoorlockPortNo=0/DoorlockPortNo=$held/" "$installed/Option.ini"
+"$wine" sc start KorvelDoorlock >"$work/start.out" 2>&1 || fail "sc start failed: $(cat "$work/start.out")"
+expect_service STOPPED
+tr -d '\r' <"$work/query.out" | grep -qE 'SERVICE_EXIT_CODE *: *1 ' ||
+  fail "the failed start is not the service's exit code: $(cat "$work/query.out")"
+daily_log | grep -q 'The service could not start' || fail "the failed start is not in the daily log"
+cp "$work/Option.ini" "$installed/Option.ini"
+echo "test-windows-setup: a failed start of the service is in the daily log and its exit code"
 
 # An upgrade over data: Option.ini and Client.mdb hold data, rfdll.dll is the hotel's own
 # (a file the setup does not carry), README.txt is damaged and must come back.
