@@ -27,8 +27,9 @@ void TellServiceStopping();
 // specific code, which `sc query` shows, when it is not 0); returns that result. While
 // `run` runs, the manager's stop and shut-down controls are stop requests of
 // platform/StopRequests.h, and a log-off is none (a service outlives the sessions).
-// `run` must not throw. Throws std::system_error when the process was not started by the
-// service manager. POSIX: services are systemd's units; throws std::runtime_error.
+// An exception from `run` ends the service with exit code 1. Throws std::system_error when the
+// process was not started by the service manager. POSIX: services are systemd's units; throws
+// std::runtime_error.
 int RunAsService(const std::string& name, const std::function<int()>& run);
 
 }  // namespace korvel::platform

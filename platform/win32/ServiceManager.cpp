@@ -64,7 +64,12 @@ void WINAPI ServiceMain(DWORD, LPWSTR*) {
     status_handle = handle;
   }
   Report(SERVICE_START_PENDING, 0);
-  service_result = (*service_run)();
+  // No exception may leave this callback of the service manager's.
+  try {
+    service_result = (*service_run)();
+  } catch (...) {
+    service_result = 1;
+  }
   Report(SERVICE_STOPPED, service_result);
 }
 
