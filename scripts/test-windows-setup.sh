@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Checks the setup programs that scripts/build-windows-setup.sh made. The 32-bit one, which
 # no code here can run, statically: a 32-bit NSIS setup carrying exactly the edition's
-# files, its programs those of build-windows/win32/bin. The x86-64 one under Wine in a
-# fresh prefix, through the real service manager: a silent install with /SERVICE over a
-# program folder that already holds an Option.ini; the files, Start-menu entries and
-# uninstaller in place; the service registered to start at boot and running; a PMS
-# IssueCard answered through encoder-sim on COM1; `sc stop` stopping it with the stop
-# line in the daily log and the card in Client.mdb; a start on a port another process
-# holds failing, in the daily log and the service's exit code; an upgrade that keeps Option.ini,
-# Client.mdb and a hotel's own rfdll.dll byte for byte, replaces the programs and starts
-# the service again; a silent uninstall that removes the programs and the service and
-# leaves the data. Needs scripts/build-windows.sh, build-windows-setup.sh and the Linux
-# build ($BUILD_DIR, default build) for encoder-sim and pmsclient.
+# files, its programs those of build-windows/win32/bin. The x86-64 one under Wine in a fresh
+# prefix, through the real service manager: a silent install with /SERVICE over a program
+# folder that already holds an Option.ini; the files, Start-menu entries and uninstaller in
+# place; the service registered to start at boot and running; a PMS IssueCard answered
+# through encoder-sim on COM1; `sc stop` stopping it with the stop line in the daily log and
+# the card in Client.mdb; a start on a port another process holds failing, in the daily log
+# and the service's exit code; an upgrade that keeps Option.ini, Client.mdb and a hotel's
+# own rfdll.dll byte for byte, replaces the programs and starts the service again; a silent
+# uninstall that removes the programs and the service and leaves the data; a new
+# installation with a data folder of its own (/DATA=). Needs scripts/build-windows.sh,
+# build-windows-setup.sh and the Linux build ($BUILD_DIR, default build) for encoder-sim and
+# pmsclient.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -224,4 +225,13 @@ done
 sha256sum -c --quiet "$work/kept.sha" || fail "the uninstaller changed the data or the hotel's rfdll.dll"
 daily_log | grep -qF "$stop_line" || fail "the uninstaller removed the daily log"
 echo "test-windows-setup: the uninstaller removed the programs and the service, and left the data"
+
+# A data folder of its own, named with /DATA=: the setup makes Client.mdb there and names it
+# to the programs.
+run_setup /S '/DATA=C:\Hotel\Data' "/D=$folder"
+[ -f "$WINEPREFIX/drive_c/Hotel/Data/Client.mdb" ] || fail "no Client.mdb in the /DATA= folder"
+"$wine" reg query 'HKLM\Software\Korvel\Doorlock' /v DataDir >"$work/data.reg" 2>&1 ||
+  fail "the setup did not keep its data folder"
+grep -qF 'C:\Hotel\Data' "$work/data.reg" || fail "the data folder is kept as: $(cat "$work/data.reg")"
+echo "test-windows-setup: /DATA= named the data folder"
 echo "test-windows-setup: done in $((SECONDS - started)) s"
