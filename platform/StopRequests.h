@@ -1,7 +1,9 @@
 // The operator's and the system's requests that the program stop: SIGINT, SIGTERM and
 // SIGHUP on POSIX (posix/StopRequests.cpp); Ctrl+C, Ctrl+Break, closing the console, and
 // the end of the session (logging off, shutting down) on Windows (win32/StopRequests.cpp),
-// which a program that loads user32 learns through a hidden window of this object's own.
+// which a program that loads user32 learns through a hidden window of this object's own,
+// and in a Windows service the service manager's stop and shut-down (ServiceManager.h),
+// where a log-off is none.
 //
 // One instance at a time. From construction on, a stop request no longer ends the process:
 // it is kept until someone watches, and the previous handling comes back on destruction.

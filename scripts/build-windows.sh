@@ -21,7 +21,7 @@ sudo=""
 dev_packages=(libexpat1-dev libsqlite3-dev libsodium-dev)
 packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64
-  dpkg-dev tcl autoconf automake libtool cmake make ccache googletest
+  dpkg-dev tcl autoconf automake libtool cmake make ccache googletest nsis p7zip-full
   "${dev_packages[@]}"
 )
 

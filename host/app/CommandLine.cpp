@@ -10,11 +10,15 @@ namespace fs = std::filesystem;
 
 std::string CommandLineUsage(const std::string& program) {
   return "Usage: " + program +
-         " [--headless] [--dir DIR] [--init-db]\n"
+         " [--headless | --service] [--dir DIR] [--init-db]\n"
          "  --headless  run without a window; the listener's start line, then\n"
          "              \"Listening on port N\", and its stop line go to standard output,\n"
          "              message boxes to standard error; SIGINT, SIGTERM or SIGHUP stops\n"
          "              the server; a port that cannot be taken ends it with status 1\n"
+         "  --service   (Windows) run headless as the service KorvelDoorlock that the\n"
+         "              setup registers: its lines and message boxes go to the daily\n"
+         "              log, the service manager's stop and shut-down stop it, and a\n"
+         "              failed start is the service's exit code\n"
          "  --dir DIR   folder of Option.ini, Client.mdb and the daily logs\n"
          "              (default: the program's folder)\n"
          "  --init-db   create the record store's tables where they are absent, then\n"
@@ -29,6 +33,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const std::string& arg = arguments[i];
     if (arg == "--headless") {
       line.headless = true;
+    } else if (arg == "--service") {
+      line.headless = true;
+      line.service = true;
     } else if (arg == "--init-db") {
       line.init_db = true;
     } else if (arg == "--help" || arg == "-h") {

@@ -1,5 +1,5 @@
 // The command line of an interface host program:
-//   [--headless] [--dir DIR] [--init-db] [--help]
+//   [--headless | --service] [--dir DIR] [--init-db] [--help]
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 
 struct TCommandLine {
   bool headless = false;  // no window: lines on standard output, message boxes on stderr
+  bool service = false;   // headless, as the Windows service: lines and boxes to the daily log
   bool init_db = false;   // create DIR/Client.mdb when absent, then exit
   bool help = false;
   std::string dir;  // holds Option.ini, Client.mdb and the daily logs; absolute

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "doorlock/store/DatabaseChoice.h"
 #include "host/InterfaceListener.h"
 #include "host/LogFileUnit.h"
+#include "host/MessageBox.h"
 #include "host/ModeOperations.h"
 #include "host/SysOptionUnit.h"
 #include "host/app/CommandLine.h"
@@ -66,7 +68,25 @@ int InitDatabase(const std::string& dir) {
   }
 }
 
+// The service's name, as the setup registers it.
+constexpr char kServiceName[] = "KorvelDoorlock";
+
 void PrintLine(const std::string& line) { std::cout << line << std::endl; }
+
+// A service has no console and no one to show a box to: for the scope's lifetime its
+// message boxes go to the daily log.
+class TMessagesToLog {
+ public:
+  TMessagesToLog()
+      : previous_(SetMessageSink(
+            [](const TMessage& message) { WriteLog(message.caption + ": " + message.text); })) {}
+  ~TMessagesToLog() { SetMessageSink(std::move(previous_)); }
+  TMessagesToLog(const TMessagesToLog&) = delete;
+  TMessagesToLog& operator=(const TMessagesToLog&) = delete;
+
+ private:
+  TMessageSink previous_;
+};
 
 // A headless run has no operator watching a window: a daily log that cannot be written
 // is said once on standard error.
@@ -75,15 +95,17 @@ void TellLogFailure(const std::string& folder, const std::string& why) {
 }
 
 // The listener without a window, until a stop request arrives; a service manager is told
-// when it serves and when it stops. Returns the exit code: 0 after a stop request, 1 when
-// the port could not be taken (its message is on standard error already).
-int RunHeadless(korvel::platform::StopRequests& stop_requests) {
+// when it serves and when it stops. The listener's lines go to `show_line`. Returns the
+// exit code: 0 after a stop request, 1 when the port could not be taken (its message is
+// shown already).
+int RunHeadless(korvel::platform::StopRequests& stop_requests,
+                const std::function<void(const std::string&)>& show_line) {
   const TModeOperations mode = ModeOperationsFor(InterfaceMode, {});
   TInfoMemo no_memo;
-  TInterfaceListener listener(mode, &no_memo, PrintLine);
+  TInterfaceListener listener(mode, &no_memo, show_line);
   listener.StartServer();
   if (!listener.TCPServer.Active()) return 1;
-  PrintLine("Listening on port " + std::to_string(listener.TCPServer.Port()));
+  show_line("Listening on port " + std::to_string(listener.TCPServer.Port()));
   // Only now does a service manager's start return: the port accepts connections.
   korvel::platform::TellServiceReady();
   // A condition variable rather than a future: ThreadSanitizer runs a signal's handler only
@@ -119,6 +141,8 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   TLogFile log_file(LogFileNameFor(line.dir, korvel::Now()));
   if (line.headless) log_file.SetFailureNotice(TellLogFailure);
   TAttached<TLogFile> log_file_attached(LogFile, &log_file);
+  std::optional<TMessagesToLog> messages_to_log;
+  if (line.service) messages_to_log.emplace();
 
   TSysOption sys_option(option_file);
   sys_option.Load();
@@ -156,12 +180,28 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   };
   int exit_code = 0;
   if (line.headless)
-    exit_code = RunHeadless(*stop_requests);
+    exit_code = RunHeadless(*stop_requests, line.service ? WriteLog : PrintLine);
   else
     windows->RunMainWindow(ModeOperationsFor(InterfaceMode, windows->TestDialog(InterfaceMode)),
                            finish_stop);
   finish_stop();
   return exit_code;
+}
+
+// The run of the Windows service, whose start-up failures go to the daily log, where an
+// administrator looks, and become the service's exit code.
+int RunService(const TCommandLine& line, const TInterfaceHostSetup& setup) {
+  std::string failure;
+  try {
+    int no_arguments = 0;
+    const int exit_code = Run(no_arguments, nullptr, line, setup);
+    if (exit_code == 0) return 0;
+    failure = "The service could not start; exit code " + std::to_string(exit_code) + ".";
+  } catch (const std::exception& error) {
+    failure = std::string("The service could not start: ") + error.what();
+  }
+  TLogFile(LogFileNameFor(line.dir, korvel::Now())).WriteLog(failure);
+  return 1;
 }
 
 }  // namespace
@@ -185,6 +225,14 @@ int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
     return 0;
   }
   if (line.init_db) return InitDatabase(line.dir);
+  if (line.service) {
+    try {
+      return korvel::platform::RunAsService(kServiceName, [&] { return RunService(line, setup); });
+    } catch (const std::exception& error) {
+      std::cerr << program << ": " << error.what() << "\n";
+      return 2;
+    }
+  }
   if (!line.headless && !setup.make_windows) {
     std::cerr << program << ": this program has no windows; run it with --headless\n";
     return 2;

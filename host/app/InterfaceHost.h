@@ -15,6 +15,9 @@
 // has its port (port 0 in Option.ini takes any free one), and a closed standard output
 // never ends it. Started by a service manager (systemd, Type=notify), it reports itself
 // ready at that moment and stopping when a stop request arrives (platform/ServiceManager.h).
+// With --service it runs as the Windows service of that name: headless, its lines and
+// message boxes written to the daily log instead, and a failed start-up written there
+// too and reported to the service manager as exit code 1.
 #pragma once
 
 #include <functional>

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/posix/UniqueFd.h"
@@ -35,5 +36,9 @@ void Notify(std::string_view state) {
 void TellServiceReady() { Notify("READY=1"); }
 
 void TellServiceStopping() { Notify("STOPPING=1"); }
+
+int RunAsService(const std::string&, const std::function<int()>&) {
+  throw std::runtime_error("--service runs a Windows service; on Linux, systemd runs --headless");
+}
 
 }  // namespace korvel::platform

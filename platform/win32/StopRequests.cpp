@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/win32/ServiceStop.h"
+
 namespace korvel::platform {
 namespace {
 
@@ -18,9 +20,13 @@ constexpr DWORD kFinishWaitMs = 4500;
 std::atomic<HANDLE> stop_event{nullptr};
 std::atomic<HANDLE> finished_event{nullptr};
 
+// A service outlives the sessions: a log-off is no stop request of its.
+std::atomic<bool> is_service{false};
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   const HANDLE stop = stop_event.load();
   if (stop == nullptr) return FALSE;
+  if (event == CTRL_LOGOFF_EVENT && is_service) return TRUE;
   ::SetEvent(stop);
   // Returning from these ends the process at once: wait until the program has stopped.
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
@@ -37,6 +43,12 @@ HANDLE ManualEvent() {
 }
 
 }  // namespace
+
+void win32::MarkAsService() { is_service = true; }
+
+void win32::RequestServiceStop() {
+  if (const HANDLE stop = stop_event.load()) ::SetEvent(stop);
+}
 
 // `stop` is set by a stop request, `end` by the destructor, `finished` once the instance
 // is gone, for a console close waiting on it.
@@ -70,7 +82,8 @@ LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM wparam, LPA
   auto* watch = reinterpret_cast<StopRequests::Watch*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (watch != nullptr && message == WM_QUERYENDSESSION) return TRUE;
   if (watch != nullptr && message == WM_ENDSESSION) {
-    if (wparam) {
+    const bool log_off_only = (lparam & ENDSESSION_LOGOFF) != 0 && is_service;
+    if (wparam && !log_off_only) {
       watch->TellStop();
       ::WaitForSingleObject(watch->end, kFinishWaitMs);
     }

@@ -143,5 +143,15 @@ TEST(HostE2eTest, BadCommandLinesAreRefusedWithTheUsage) {
   }
 }
 
+// The Windows service's mode has no Linux counterpart: systemd runs --headless.
+TEST(HostE2eTest, TheWindowsServiceModeIsRefused) {
+  TempDir dir;
+  Program host({"--service", "--dir", dir.Path()}, dir.Path());
+  EXPECT_EQ(host.Wait(), 2);
+  EXPECT_NE(host.RestOfErr().find("systemd"), std::string::npos);
+  EXPECT_EQ(host.RestOfOut(), "");
+  EXPECT_FALSE(fs::exists(dir.Path() + "/Client.mdb"));
+}
+
 }  // namespace
 }  // namespace korvel_test
