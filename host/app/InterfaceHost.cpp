@@ -166,16 +166,18 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   TAttached<TBaseMember> member_attached(MemberBackEnd, member.get());
   TAttached<TBasePolice> police_attached(PoliceBackEnd, police.get());
 
-  // The program's stop after its listener's: the encoder's port closed and the record
-  // store's waiting rows written. Once: at the end of the run, or before it when the
-  // window must have stopped everything by the time it returns from a session's end.
-  bool finished = false;
+  bool port_closed = false;
+  const auto close_port = [&] {
+    if (std::exchange(port_closed, true) || !device) return;
+    DoorlockGuard guard;
+    device->ClosePort();
+  };
+  // At the end of a Windows session the system may end the process as soon as the window
+  // has handled it: the rest of the stop (the port closed, the record store's waiting rows
+  // written) then happens before the window returns. Otherwise the port is closed once the
+  // window has returned, and the store stops last, as the run unwinds.
   const auto finish_stop = [&] {
-    if (std::exchange(finished, true)) return;
-    if (device) {
-      DoorlockGuard guard;
-      device->ClosePort();
-    }
+    close_port();
     StopDoorlockRecordManager();
   };
   int exit_code = 0;
@@ -184,7 +186,7 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   else
     windows->RunMainWindow(ModeOperationsFor(InterfaceMode, windows->TestDialog(InterfaceMode)),
                            finish_stop);
-  finish_stop();
+  close_port();
   return exit_code;
 }
 

@@ -11,6 +11,7 @@
 #include "EncoderSimProcess.h"
 #include "ServerProcess.h"
 #include "common/Text.h"
+#include "host/TcpServer.h"
 
 namespace korvel_test {
 namespace {
@@ -62,7 +63,9 @@ TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
       encoder->Pause();
     faulted = true;
     for (std::thread& client : clients) client.join();
-    EXPECT_TRUE(WaitUntil([&] { return server->Threads() <= idle_threads; }))
+    // Nothing stays in a device call: what remains are the workers the listener keeps warm.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return server->Threads() <= idle_threads + TTCPServer::kIdleWorkersKept; }))
         << server->Threads() << " threads, " << idle_threads << " when idle";
 
     if (fault == Fault::kGone)
