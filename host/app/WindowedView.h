@@ -21,9 +21,8 @@ class TWindowedView {
 
   // Shows the main window of `mode` until the operator has given the password to close
   // it; the window's listener runs meanwhile. `finish_stop` is the rest of the program's
-  // stop after the listener's, which the view calls before it returns when the system
-  // may end the process right after the window (the end of a Windows session); it may be
-  // called again after the view returns and then does nothing.
+  // stop after the listener's, which the view calls, once, before it returns when the
+  // system may end the process right after the window (the end of a Windows session).
   virtual void RunMainWindow(const TModeOperations& mode,
                              const std::function<void()>& finish_stop) = 0;
 };
