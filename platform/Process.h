@@ -12,9 +12,10 @@ namespace korvel::platform {
 // system does not tell it.
 std::string ProgramFolder();
 
-// The program's arguments as UTF-8, the program's own name first: `argv` itself on POSIX;
-// on Windows the wide command line read again, since `argv` holds the arguments in the ANSI
-// code page, which cannot hold every folder name.
+// The program's arguments as UTF-8, the program's own name first: `argv` itself on POSIX.
+// On Windows `argv` holds the arguments in the ANSI code page, which cannot hold every
+// folder name: when `argv` is the command line the C runtime made, the wide command line
+// read again; arguments a host made of its own are taken as they are.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Prepares the process to serve many connections and to outlive its console: the

@@ -10,6 +10,20 @@
 #include "platform/win32/Wide.h"
 
 namespace korvel::platform {
+namespace {
+
+// `wide` in the ANSI code page, as the C runtime converts the command line.
+std::string AnsiText(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int n = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n,
+                        nullptr, nullptr);
+  return ansi;
+}
+
+}  // namespace
 
 std::string ProgramFolder() {
   std::wstring path(MAX_PATH, L'\0');
@@ -28,13 +42,21 @@ std::string ProgramFolder() {
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  const std::vector<std::string> given(argv, argv + argc);
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
-  std::vector<std::string> arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(win32::Narrow(wide[i]));
+  if (wide == nullptr) return given;
+  // The C runtime made `argv` from the same command line in the ANSI code page: where
+  // every argument matches that, `argv` is the command line and is read again as Unicode.
+  // A host that hands on arguments of its own keeps them as they are.
+  bool command_line = count == argc;
+  std::vector<std::string> unicode;
+  for (int i = 0; command_line && i < count; ++i) {
+    command_line = i == 0 || AnsiText(wide[i]) == given[static_cast<size_t>(i)];
+    unicode.push_back(win32::Narrow(wide[i]));
+  }
   ::LocalFree(wide);
-  return arguments;
+  return command_line ? unicode : given;
 }
 
 void PrepareServerProcess() {
