@@ -30,15 +30,8 @@ cmake --build "$work/examples" -j"$(nproc)" >/dev/null
 demo_host=$work/examples/KorvelDemoHost
 pmsclient=$prefix/bin/pmsclient
 
-# A port nothing listens on at the moment.
-free_port() {
-  local port
-  while :; do
-    port=$((20000 + RANDOM % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-  done
-  echo "$port"
-}
+# shellcheck source=lib/free-port.sh
+. scripts/lib/free-port.sh
 
 # start_host MODE PORT: runs the demo host headless in $work/run with Option.ini as
 # written there, and returns once it listens on PORT.

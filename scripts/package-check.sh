@@ -85,15 +85,8 @@ mv "$work/KorvelDoorlock" "$root/usr/bin/"
 verify || { cat "$work/verify.out" >&2; fail "systemd-analyze verify refused the unit"; }
 ! grep . "$work/verify.out" >&2 || fail "systemd-analyze verify warned (above)"
 
-# A port nothing listens on at the moment.
-free_port() {
-  local port
-  while :; do
-    port=$((20000 + RANDOM % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-  done
-  echo "$port"
-}
+# shellcheck source=lib/free-port.sh
+. scripts/lib/free-port.sh
 
 # start_encoder BIN DIR: encoder-sim of BIN with a blank card, on DIR/COM1 as root:dialout
 # with mode 660, as a serial port is.

@@ -115,13 +115,17 @@ listening_port() {
     ss -ltnpH | awk -v pid="pid=$pid," 'index($0, pid) {sub(/.*:/, "", $4); print $4}'
   done
 }
-port=""
-for _ in $(seq 100); do
-  port=$(listening_port)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || fail "the main window's listener takes no port"
+# Waits for the port the listener takes and sets `port`; $1 says when, should none come.
+await_listening_port() {
+  port=""
+  for _ in $(seq 100); do
+    port=$(listening_port)
+    [ -n "$port" ] && return 0
+    sleep 0.1
+  done
+  fail "the main window's listener takes no port$1"
+}
+await_listening_port ""
 
 # A PMS request while the window is open: the card is issued through COM1.
 reply=$("$pms" --port "$port" issue --building 00 --floor 01 --room 01 \
@@ -241,13 +245,7 @@ printf '%s\r\n' '[SysOption]' DoorlockPortNo=0 '[DoorlockOption]' UseNativeDoorl
 "$wine" "$program" --dir "$(windows_path "$hotel")" >"$work/host.log" 2>&1 &
 host_pid=$!
 await_window "$title" >/dev/null
-port=""
-for _ in $(seq 100); do
-  port=$(listening_port)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || fail "the main window's listener takes no port after the restart"
+await_listening_port " after the restart"
 reply=$("$pms" --port "$port" issue --building 00 --floor 01 --room 02 \
   --checkin '2008-03-15 14:30:00' --checkout '2008-03-17 12:00:00') ||
   fail "pmsclient failed: $reply"

@@ -77,15 +77,7 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all
 # Wine ends its services with its last program: the server stays while the service runs.
 "$wineserver" -p >/dev/null 2>&1
 
-echo 000000000000000000000000000000000000000000000000 >"$work/card"
-"$sim" --link "$work/pty" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 100); do
-  grep -q '^ready ' "$work/sim.out" && break
-  sleep 0.1
-done
-grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
-link_com_port 1 "$work/pty" || fail "COM1 could not be linked to the simulator"
+start_encoder_sim "$sim"
 
 # /D= takes the rest of the command line unquoted, and Wine quotes an argument with a space:
 # a folder without one.

@@ -47,15 +47,7 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all
 /usr/lib/wine/wineserver -k
 /usr/lib/wine/wineserver -w
 
-echo 000000000000000000000000000000000000000000000000 >"$work/card"
-"$sim" --link "$work/pty" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 100); do
-  grep -q '^ready ' "$work/sim.out" && break
-  sleep 0.1
-done
-grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
-link_com_port 1 "$work/pty" || fail "COM1 could not be linked to the simulator"
+start_encoder_sim "$sim"
 
 status=0
 "$wine" "$bin/encoder-check.exe" "COM1:9600,n,8,1" >"$work/check.out" 2>&1 || status=$?

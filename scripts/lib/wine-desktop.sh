@@ -58,9 +58,8 @@ windows_path() {
   echo "Z:${path//\//\\}"
 }
 
-# Starts the Linux encoder simulator $1 with a blank card in $work/card and its journal in
-# $work/journal, on a pseudo-terminal linked as $work/${2:-pty} and as the prefix's COM1
-# (link_com_port); it is stopped when the script exits.
+# The encoder simulator that start_encoder_sim (wine-com-port.sh) starts is stopped when
+# the script exits.
 sim_pid=""
 stop_encoder_sim() {
   [ -n "$sim_pid" ] || return 0
@@ -68,19 +67,6 @@ stop_encoder_sim() {
   wait "$sim_pid" 2>/dev/null || true
 }
 cleanup_hooks+=(stop_encoder_sim)
-start_encoder_sim() {
-  local link=$work/${2:-pty}
-  printf '%048d\n' 0 >"$work/card"
-  : >"$work/journal"
-  "$1" --link "$link" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
-  sim_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^ready ' "$work/sim.out" && break
-    sleep 0.1
-  done
-  grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
-  link_com_port 1 "$link" || fail "COM1 could not be linked to the simulator"
-}
 
 # Waits up to ten seconds for the process $1 to end; false while it still runs.
 await_process_end() {
