@@ -10,20 +10,6 @@
 #include "platform/win32/Wide.h"
 
 namespace korvel::platform {
-namespace {
-
-// `wide` in the ANSI code page, as the C runtime converts the command line.
-std::string AnsiText(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n,
-                        nullptr, nullptr);
-  return ansi;
-}
-
-}  // namespace
 
 std::string ProgramFolder() {
   std::wstring path(MAX_PATH, L'\0');
@@ -52,7 +38,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   bool command_line = count == argc;
   std::vector<std::string> unicode;
   for (int i = 0; command_line && i < count; ++i) {
-    command_line = i == 0 || AnsiText(wide[i]) == given[static_cast<size_t>(i)];
+    command_line = i == 0 || win32::Narrow(wide[i], CP_ACP) == given[static_cast<size_t>(i)];
     unicode.push_back(win32::Narrow(wide[i]));
   }
   ::LocalFree(wide);

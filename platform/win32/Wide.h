@@ -18,15 +18,15 @@ inline std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
-// `wide` as UTF-8.
-inline std::string Narrow(const std::wstring& wide) {
+// `wide` as UTF-8, or in another code page (CP_ACP: the ANSI one).
+inline std::string Narrow(const std::wstring& wide, UINT code_page = CP_UTF8) {
   if (wide.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+  const int n = ::WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()),
                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
+  std::string narrow(static_cast<size_t>(n), '\0');
+  ::WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), n,
                         nullptr, nullptr);
-  return utf8;
+  return narrow;
 }
 
 // The system's text for `error` (a GetLastError or WSAGetLastError code), without the
