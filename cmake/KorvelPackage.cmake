@@ -7,7 +7,7 @@ include(CMakePackageConfigHelpers)
 
 set(korvel_programs KorvelDoorlock cardbench cardbench-plain encoder-sim pmsclient)
 install(TARGETS ${korvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The Qt windows KorvelDoorlock loads for a windowed run (host/app/QtWindowsModule.h).
+# The Qt windows KorvelDoorlock loads for a windowed run (app/QtWindowsModule.h).
 install(TARGETS korvel-qt-windows LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel)
 
 # The manual page, compressed as man expects it.
@@ -22,8 +22,8 @@ install(FILES ${korvel_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Library target and its exported name.
 set(korvel_libraries
   platform:Platform common:Common host:Host encoder:Encoder rfdll:rfdll hotel1:hotel1 doorlock:Doorlock
-  member:Member police:Police hostforms:HostForms doorlockforms:DoorlockForms
-  memberforms:MemberForms hostapp:InterfaceHost hostappqt:QtWindows)
+  member:Member police:Police hostqt:HostForms doorlockqt:DoorlockForms
+  memberqt:MemberForms app:InterfaceHost appqt:QtWindows)
 set(korvel_library_targets)
 foreach(entry IN LISTS korvel_libraries)
   string(REPLACE ":" ";" entry "${entry}")
@@ -42,8 +42,8 @@ install(TARGETS ${korvel_library_targets} EXPORT KorvelDoorlockTargets
 # contracts and the text and INI helpers a back end may use, with everything they include.
 foreach(header
     common/DateTime.h common/IniFile.h common/Text.h doorlock/BaseDoorlockUnit.h
-    host/InterfaceMode.h host/MessageBox.h host/app/CommandLine.h host/app/InterfaceHost.h
-    host/app/QtWindows.h host/app/WindowedView.h
+    host/InterfaceMode.h host/MessageBox.h app/CommandLine.h app/InterfaceHost.h
+    app/QtWindows.h app/WindowedView.h
     member/BaseMemberUnit.h police/BasePoliceUnit.h)
   get_filename_component(folder ${header} DIRECTORY)
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel/${folder})

@@ -9,9 +9,9 @@
 
 #include "DemoMemberBackEnd.h"
 #include "DemoPoliceBackEnd.h"
-#include "host/app/CommandLine.h"
-#include "host/app/InterfaceHost.h"
-#include "host/app/QtWindows.h"
+#include "app/CommandLine.h"
+#include "app/InterfaceHost.h"
+#include "app/QtWindows.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Fails when a file includes a header of a higher layer than its own, or when a file above
-# platform/ includes an operating system's header (the Win32 views, folders called win32,
-# may include <windows.h>, the windowing API they render with); names each file, line and
-# include.
+# Fails when a file includes a header of a higher layer than its own or of another folder
+# of its own layer, or when a file above platform/ includes an operating system's header
+# (the Win32 views, folders called win32, may include <windows.h>, the windowing API they
+# render with); names each file, line and include.
 # The layers are the table in scripts/layers.txt. Usage: check-layers.sh [source root]
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -49,6 +49,9 @@ grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' $files |
       theirs = layer(name)
       if (theirs > own) {
         printf "%s:%s: includes \"%s\" (%s) from %s: an include may not go up the layers\n", file, line, name, layer_name, own_name
+        failed = 1
+      } else if (theirs == own && layer_name != own_name) {
+        printf "%s:%s: includes \"%s\" (%s) from %s: folders of one layer may not include one another\n", file, line, name, layer_name, own_name
         failed = 1
       }
     }

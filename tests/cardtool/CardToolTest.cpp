@@ -16,7 +16,7 @@
 #include "PmsLoopback.h"
 #include "cardtool/MaskedText.h"
 #include "cardtool/ToolMessageBox.h"
-#include "cardtool/rwrf.h"
+#include "cardtool/qt/rwrf.h"
 #include "common/DateTime.h"
 #include "encoder/EncoderLibrary.h"
 #include "encoder/EncoderProtocol.h"

@@ -24,12 +24,12 @@
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/MyDoorLockUnit.h"
-#include "doorlock/forms/DoorlockTestFormUnit.h"
+#include "doorlock/qt/DoorlockTestFormUnit.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
 #include "host/MessageHandler.h"
 #include "host/TcpServer.h"
-#include "host/app/QtWindows.h"
+#include "app/QtWindows.h"
 #include "record_store/StoreTestSupport.h"
 
 // Failure messages show a QString as its text.

@@ -13,12 +13,12 @@
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/MyDoorLockUnit.h"
-#include "doorlock/forms/SettingForm.h"
+#include "doorlock/qt/SettingForm.h"
 #include "host/LogFileUnit.h"
-#include "host/app/InterfaceHost.h"
-#include "host/app/QtWindows.h"
-#include "host/forms/CheckPasswordFormUnit.h"
-#include "host/forms/MainFormUnit.h"
+#include "app/InterfaceHost.h"
+#include "app/QtWindows.h"
+#include "host/qt/CheckPasswordFormUnit.h"
+#include "host/qt/MainFormUnit.h"
 
 namespace korvel_test {
 namespace {

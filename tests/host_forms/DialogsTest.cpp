@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "FormsTestSupport.h"
-#include "host/forms/AboutFormUnit.h"
-#include "host/forms/ChangePasswordFormUnit.h"
-#include "host/forms/CheckPasswordFormUnit.h"
+#include "host/qt/AboutFormUnit.h"
+#include "host/qt/ChangePasswordFormUnit.h"
+#include "host/qt/CheckPasswordFormUnit.h"
 
 namespace korvel_test {
 namespace {

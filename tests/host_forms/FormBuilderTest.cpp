@@ -10,7 +10,7 @@
 #include <QTest>
 #include <array>
 
-#include "host/forms/FormBuilder.h"
+#include "host/qt/FormBuilder.h"
 
 namespace {
 

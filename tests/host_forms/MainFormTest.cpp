@@ -12,11 +12,11 @@
 
 #include "FormsTestSupport.h"
 #include "doorlock/BaseDoorlockUnit.h"
-#include "host/app/ModeSetup.h"
-#include "host/forms/AboutFormUnit.h"
-#include "host/forms/ChangePasswordFormUnit.h"
-#include "host/forms/CheckPasswordFormUnit.h"
-#include "host/forms/MainFormUnit.h"
+#include "app/ModeSetup.h"
+#include "host/qt/AboutFormUnit.h"
+#include "host/qt/ChangePasswordFormUnit.h"
+#include "host/qt/CheckPasswordFormUnit.h"
+#include "host/qt/MainFormUnit.h"
 #include "police/PoliceMessageHandlerUnit.h"
 
 namespace korvel_test {

@@ -5,7 +5,7 @@
 #include <future>
 
 #include "FormsTestSupport.h"
-#include "host/forms/QtMessageSink.h"
+#include "host/qt/QtMessageSink.h"
 
 namespace korvel_test {
 namespace {

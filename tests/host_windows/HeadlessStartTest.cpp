@@ -4,7 +4,7 @@
 #include "WindowsTestSupport.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "host/LogFileUnit.h"
-#include "host/app/InterfaceHost.h"
+#include "app/InterfaceHost.h"
 
 namespace korvel_test {
 namespace {

@@ -7,7 +7,7 @@
 #include "WindowsTestSupport.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "host/MainWindow.h"
-#include "host/app/ModeSetup.h"
+#include "app/ModeSetup.h"
 #include "member/BaseMemberUnit.h"
 #include "police/PoliceMessageHandlerUnit.h"
 

@@ -15,8 +15,8 @@
 #include "common/Text.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
-#include "host/app/QtWindows.h"
-#include "member/forms/MemberTestFormUnit.h"
+#include "app/QtWindows.h"
+#include "member/qt/MemberTestFormUnit.h"
 
 namespace {
 

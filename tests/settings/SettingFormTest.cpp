@@ -14,7 +14,7 @@
 #include "PmsLoopback.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/MyDoorLockUnit.h"
-#include "doorlock/forms/SettingForm.h"
+#include "doorlock/qt/SettingForm.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
 

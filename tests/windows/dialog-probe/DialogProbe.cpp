@@ -19,7 +19,7 @@
 #include "doorlock/MyDoorLockUnit.h"
 #include "doorlock/win32/Win32DoorlockForms.h"
 #include "host/ModeOperations.h"
-#include "host/app/InterfaceHost.h"
+#include "app/InterfaceHost.h"
 #include "host/win32/Win32Font.h"
 #include "host/win32/Win32MessageSink.h"
 #include "member/win32/Win32MemberForms.h"

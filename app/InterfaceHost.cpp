@@ -1,0 +1,248 @@
+#include "app/InterfaceHost.h"
+
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "common/DateTime.h"
+#include "doorlock/DoorLockOptionsUnit.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "doorlock/store/DatabaseChoice.h"
+#include "host/InterfaceListener.h"
+#include "host/LogFileUnit.h"
+#include "host/MessageBox.h"
+#include "host/ModeOperations.h"
+#include "host/SysOptionUnit.h"
+#include "app/CommandLine.h"
+#include "app/ModeSetup.h"
+#include "platform/Process.h"
+#include "platform/ServiceManager.h"
+#include "platform/StopRequests.h"
+#include "platform/Utf8Path.h"
+
+namespace {
+
+// Points a program-wide global at an object for the scope's lifetime.
+template <class T>
+class TAttached {
+ public:
+  TAttached(T*& global, T* object) : global_(global) { global_ = object; }
+  ~TAttached() { global_ = nullptr; }
+  TAttached(const TAttached&) = delete;
+  TAttached& operator=(const TAttached&) = delete;
+
+ private:
+  T*& global_;
+};
+
+class TRecordStoreRun {
+ public:
+  TRecordStoreRun(const std::string& dir, const std::string& connection) {
+    StartDoorlockRecordManager(dir, connection);
+  }
+  ~TRecordStoreRun() { StopDoorlockRecordManager(); }
+  TRecordStoreRun(const TRecordStoreRun&) = delete;
+  TRecordStoreRun& operator=(const TRecordStoreRun&) = delete;
+};
+
+template <class T>
+std::unique_ptr<T> Make(const std::function<std::unique_ptr<T>()>& factory) {
+  return factory ? factory() : nullptr;
+}
+
+// --init-db: the tables in the database that Option.ini names, or Client.mdb in `dir`.
+int InitDatabase(const std::string& dir) {
+  TSysOption options(dir + "/Option.ini");
+  options.Load();
+  try {
+    std::cout << InitDoorlockDatabase(dir, options.DatabaseConnection) << "\n";
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "Could not create the record store's tables: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+// The service's name, as the setup registers it.
+constexpr char kServiceName[] = "KorvelDoorlock";
+
+void PrintLine(const std::string& line) { std::cout << line << std::endl; }
+
+// A service has no console and no one to show a box to: for the scope's lifetime its
+// message boxes go to the daily log.
+class TMessagesToLog {
+ public:
+  TMessagesToLog()
+      : previous_(SetMessageSink(
+            [](const TMessage& message) { WriteLog(message.caption + ": " + message.text); })) {}
+  ~TMessagesToLog() { SetMessageSink(std::move(previous_)); }
+  TMessagesToLog(const TMessagesToLog&) = delete;
+  TMessagesToLog& operator=(const TMessagesToLog&) = delete;
+
+ private:
+  TMessageSink previous_;
+};
+
+// A headless run has no operator watching a window: a daily log that cannot be written
+// is said once on standard error.
+void TellLogFailure(const std::string& folder, const std::string& why) {
+  std::cerr << "The daily log cannot be written in " << folder << ": " << why << std::endl;
+}
+
+// The listener without a window, until a stop request arrives; a service manager is told
+// when it serves and when it stops. The listener's lines go to `show_line`. Returns the
+// exit code: 0 after a stop request, 1 when the port could not be taken (its message is
+// shown already).
+int RunHeadless(korvel::platform::StopRequests& stop_requests,
+                const std::function<void(const std::string&)>& show_line) {
+  const TModeOperations mode = ModeOperationsFor(InterfaceMode, {});
+  TInfoMemo no_memo;
+  TInterfaceListener listener(mode, &no_memo, show_line);
+  listener.StartServer();
+  if (!listener.TCPServer.Active()) return 1;
+  show_line("Listening on port " + std::to_string(listener.TCPServer.Port()));
+  // Only now does a service manager's start return: the port accepts connections.
+  korvel::platform::TellServiceReady();
+  // A condition variable rather than a future: ThreadSanitizer runs a signal's handler only
+  // while the thread that took the signal is in a wait it knows, and a future waits in a
+  // bare futex call, so the stop signal would never reach the watcher.
+  std::mutex mutex;
+  std::condition_variable stopped;
+  bool stop_requested = false;
+  stop_requests.OnStop([&] {
+    const std::lock_guard lock(mutex);
+    stop_requested = true;
+    stopped.notify_one();
+  });
+  std::unique_lock lock(mutex);
+  stopped.wait(lock, [&] { return stop_requested; });
+  lock.unlock();
+  korvel::platform::TellServiceStopping();
+  listener.StopServer();
+  return 0;
+}
+
+// Returns the exit code of the run.
+int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSetup& setup) {
+  // A stop request during start-up waits and ends the run once it is up.
+  std::unique_ptr<korvel::platform::StopRequests> stop_requests;
+  if (line.headless) stop_requests = std::make_unique<korvel::platform::StopRequests>();
+  const std::string option_file = line.dir + "/Option.ini";
+
+  TDoorLockOptions door_lock_options(option_file);
+  door_lock_options.Load();
+  TAttached<TDoorLockOptions> door_lock_options_attached(DoorLockOptions, &door_lock_options);
+
+  TLogFile log_file(LogFileNameFor(line.dir, korvel::Now()));
+  if (line.headless) log_file.SetFailureNotice(TellLogFailure);
+  TAttached<TLogFile> log_file_attached(LogFile, &log_file);
+  std::optional<TMessagesToLog> messages_to_log;
+  if (line.service) messages_to_log.emplace();
+
+  TSysOption sys_option(option_file);
+  sys_option.Load();
+  TAttached<TSysOption> sys_option_attached(SysOption, &sys_option);
+
+  TRecordStoreRun record_store(line.dir, sys_option.DatabaseConnection);
+
+  std::unique_ptr<TWindowedView> windows;
+  if (!line.headless) windows = setup.make_windows(argc, argv);
+
+  std::unique_ptr<TBaseMember> member = Make(setup.make_member_back_end);
+  std::unique_ptr<TBasePolice> police = Make(setup.make_police_back_end);
+  std::unique_ptr<TBaseDoorlock> device = Make(setup.make_doorlock);
+  if (device) {
+    DoorlockGuard guard;
+    device->OpenPort();
+  }
+
+  InterfaceMode = setup.mode;
+  TAttached<TBaseDoorlock> doorlock_attached(Doorlock, device.get());
+  TAttached<TBaseMember> member_attached(MemberBackEnd, member.get());
+  TAttached<TBasePolice> police_attached(PoliceBackEnd, police.get());
+
+  bool port_closed = false;
+  const auto close_port = [&] {
+    if (std::exchange(port_closed, true) || !device) return;
+    DoorlockGuard guard;
+    device->ClosePort();
+  };
+  // At the end of a Windows session the system may end the process as soon as the window
+  // has handled it: the rest of the stop (the port closed, the record store's waiting rows
+  // written) then happens before the window returns. Otherwise the port is closed once the
+  // window has returned, and the store stops last, as the run unwinds.
+  const auto finish_stop = [&] {
+    close_port();
+    StopDoorlockRecordManager();
+  };
+  int exit_code = 0;
+  if (line.headless)
+    exit_code = RunHeadless(*stop_requests, line.service ? WriteLog : PrintLine);
+  else
+    windows->RunMainWindow(ModeOperationsFor(InterfaceMode, windows->TestDialog(InterfaceMode)),
+                           finish_stop);
+  close_port();
+  return exit_code;
+}
+
+// The run of the Windows service, whose start-up failures go to the daily log, where an
+// administrator looks, and become the service's exit code.
+int RunService(const TCommandLine& line, const TInterfaceHostSetup& setup) {
+  std::string failure;
+  try {
+    int no_arguments = 0;
+    const int exit_code = Run(no_arguments, nullptr, line, setup);
+    if (exit_code == 0) return 0;
+    failure = "The service could not start; exit code " + std::to_string(exit_code) + ".";
+  } catch (const std::exception& error) {
+    failure = std::string("The service could not start: ") + error.what();
+  }
+  TLogFile(LogFileNameFor(line.dir, korvel::Now())).WriteLog(failure);
+  return 1;
+}
+
+}  // namespace
+
+int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
+  // Room for many waiting connections; a reader of standard output that went away (a
+  // closed terminal, a pipe whose reader ended) makes std::cout stop writing, not the server.
+  korvel::platform::PrepareServerProcess();
+  const std::vector<std::string> arguments = korvel::platform::ProgramArguments(argc, argv);
+  const std::string program = korvel::platform::Utf8Of(
+      korvel::platform::PathOf(arguments.empty() ? "" : arguments[0]).filename());
+  TCommandLine line;
+  try {
+    line = ParseCommandLine(arguments);
+  } catch (const std::exception& error) {
+    std::cerr << program << ": " << error.what() << "\n" << CommandLineUsage(program);
+    return 2;
+  }
+  if (line.help) {
+    std::cout << CommandLineUsage(program);
+    return 0;
+  }
+  if (line.init_db) return InitDatabase(line.dir);
+  if (line.service) {
+    try {
+      return korvel::platform::RunAsService(kServiceName, [&] { return RunService(line, setup); });
+    } catch (const std::exception& error) {
+      std::cerr << program << ": " << error.what() << "\n";
+      return 2;
+    }
+  }
+  if (!line.headless && !setup.make_windows) {
+    std::cerr << program << ": this program has no windows; run it with --headless\n";
+    return 2;
+  }
+  try {
+    return Run(argc, argv, line, setup);
+  } catch (const std::exception& error) {
+    std::cerr << program << ": " << error.what() << "\n";
+    return 1;
+  }
+}
