@@ -82,11 +82,11 @@ bool TMyDoorLock::OpenPort() {
   if (held_handle_ != PortHandle) CloseHeldLine();
   held_handle_ = PortHandle;
   state_ = LineState::kInUse;
-  Checked(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
+  LogIfLineFailed(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
   return true;
 }
 
-bool TMyDoorLock::Reach() {
+bool TMyDoorLock::ReopenIfLost() {
   if (state_ != LineState::kLost) return true;
   // The line still held would keep the port from opening again.
   CloseHeldLine();
@@ -102,7 +102,7 @@ bool TMyDoorLock::Reach() {
   return true;
 }
 
-int TMyDoorLock::Checked(int result, const char* operation) {
+int TMyDoorLock::LogIfLineFailed(int result, const char* operation) {
   if (result < 0 && state_ != LineState::kClosed) {
     state_ = LineState::kLost;
     WriteLog("发卡器通讯失败: " + DoorLockOptions->CommPort + ", " + operation + ": " +
@@ -112,14 +112,14 @@ int TMyDoorLock::Checked(int result, const char* operation) {
 }
 
 int TMyDoorLock::RunOnLine(const std::function<int()>& call, const char* operation) {
-  if (!Reach()) return korvel::encoder::kResultNoEncoder;
-  const int first = Checked(call(), operation);
+  if (!ReopenIfLost()) return korvel::encoder::kResultNoEncoder;
+  const int first = LogIfLineFailed(call(), operation);
   // A line that hung up under the call (the encoder unplugged and plugged back in) is
   // opened again at once and the call made once more: the request that met the fault need
   // not fail. An encoder that is there but silent is not asked twice.
-  if (first != korvel::encoder::kResultNoEncoder || state_ != LineState::kLost || !Reach())
+  if (first != korvel::encoder::kResultNoEncoder || state_ != LineState::kLost || !ReopenIfLost())
     return first;
-  const int second = Checked(call(), operation);
+  const int second = LogIfLineFailed(call(), operation);
   WriteLog(std::string("重试") + operation + ": " + DoorLockOptions->CommPort + ", " +
            (second == 0  ? std::string("成功")
             : second < 0 ? Cause(second)
@@ -133,7 +133,7 @@ void TMyDoorLock::CloseHeldLine() {
 }
 
 void TMyDoorLock::Beep() {
-  if (Reach()) Checked(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
+  if (ReopenIfLost()) LogIfLineFailed(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
 }
 
 bool TMyDoorLock::ClosePort() {
@@ -170,7 +170,7 @@ bool TMyDoorLock::WriteCard(const std::string& RegisterId, const std::string& Bu
     CardNo = -1;
     return false;
   }
-  Checked(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
+  LogIfLineFailed(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
   CardNo = CardNumber(block, start);
   return true;
 }
@@ -181,7 +181,7 @@ bool TMyDoorLock::ReadCard(int64_t& CardNo) {
     CardNo = -1;
     return false;
   }
-  Checked(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
+  LogIfLineFailed(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
   CardNo = CardNumber(block, korvel::HexBytesText(block, korvel::card::kValidFrom));
   return true;
 }

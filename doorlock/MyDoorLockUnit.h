@@ -54,10 +54,10 @@ class TMyDoorLock : public TBaseDoorlock {
   enum class LineState { kInUse, kLost, kClosed };
 
   // Opens the port again when the line was lost. False (and logged) when it stays shut.
-  bool Reach();
+  bool ReopenIfLost();
   // Passes `result` on; a failure of the libraries themselves (negative) is logged with
   // the operation's name and marks the line lost, unless the port was closed.
-  int Checked(int result, const char* operation);
+  int LogIfLineFailed(int result, const char* operation);
   // Runs `call`, an encoder library call on PortHandle, once the line is reached, and
   // passes its result on (kResultNoEncoder when the port stays shut). When the line hung
   // up under the call, the port is opened again and the call made once more; the log names the port

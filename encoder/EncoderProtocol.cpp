@@ -60,7 +60,7 @@ FrameDecoder::Result FrameDecoder::Next(Frame& frame) {
   return Result::kFrame;
 }
 
-size_t FrameDecoder::Wanted() const {
+size_t FrameDecoder::BytesWanted() const {
   if (buffer_.size() < kHeaderBytes) return kHeaderBytes - buffer_.size();
   return kFrameOverhead + buffer_[3] - buffer_.size();
 }

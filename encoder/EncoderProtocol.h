@@ -83,7 +83,7 @@ class FrameDecoder {
 
   // After kNeedMore: how many more bytes the frame begun in the buffer needs (as its
   // length byte says once it has come), or a header's worth when the buffer is empty.
-  size_t Wanted() const;
+  size_t BytesWanted() const;
 
   // For a line that fell silent: drops the frame begun at the front, which will never be
   // whole (a stray STX that took a frame's bytes for its own), so that Next looks for a

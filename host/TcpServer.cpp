@@ -94,7 +94,8 @@ bool TTCPServer::Dispatch(TConnection& connection, const korvel::platform::PeerA
     // Made outside the lock: making a thread takes long, and every finishing worker needs
     // the lock. Only Stop joins a worker that has never retired, and only once this loop
     // has ended, so the thread is stored before anyone joins it.
-    korvel::platform::WorkerThread thread(kWorkerStackBytes, [this, worker] { Work(*worker); });
+    korvel::platform::WorkerThread thread(kWorkerStackBytes,
+                                          [this, worker] { ServeConnections(*worker); });
     std::lock_guard<std::mutex> lock(workers_mutex_);
     worker->thread = std::move(thread);
   } catch (const std::exception&) {
@@ -107,7 +108,7 @@ bool TTCPServer::Dispatch(TConnection& connection, const korvel::platform::PeerA
   return true;
 }
 
-void TTCPServer::Work(Worker& worker) {
+void TTCPServer::ServeConnections(Worker& worker) {
   std::unique_lock<std::mutex> lock(workers_mutex_);
   while (AwaitConnection(lock, worker)) {
     lock.unlock();
@@ -152,7 +153,7 @@ size_t TTCPServer::OpenConnections() {
   return serving_.size();
 }
 
-size_t TTCPServer::Workers() {
+size_t TTCPServer::WorkerThreads() {
   std::lock_guard<std::mutex> lock(workers_mutex_);
   return serving_.size() + idle_.size() + ended_.size();
 }

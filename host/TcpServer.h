@@ -68,7 +68,7 @@ class TTCPServer {
   size_t OpenConnections();
   // Worker threads not joined yet: those serving, those waiting for a connection, and at
   // most one that ended on its own since.
-  size_t Workers();
+  size_t WorkerThreads();
 
  private:
   struct Worker;
@@ -91,7 +91,7 @@ class TTCPServer {
   // peer holds its share of connections already (the connection is then closed).
   bool Dispatch(TConnection& connection, const korvel::platform::PeerAddress& peer);
   // The worker thread's body: serves connections until the workers end or it retires.
-  void Work(Worker& worker);
+  void ServeConnections(Worker& worker);
   // With `lock` on workers_mutex_: waits until the worker has a connection (true) or is
   // to end (false): Stop ends every worker, and one beyond kIdleWorkersKept that waited
   // kIdleLinger retires into ended_, joining the one that retired before it.

@@ -71,7 +71,7 @@ int32_t SerialLine::Transact(uint8_t cmd, const std::vector<uint8_t>& data,
     uint8_t buffer[kFrameOverhead + kMaxFrameData];
     size_t count = 0;
     const SerialPort::Io io =
-        port_->Read(buffer, std::min(decoder.Wanted(), sizeof buffer), count, deadline);
+        port_->Read(buffer, std::min(decoder.BytesWanted(), sizeof buffer), count, deadline);
     decoder.Feed(buffer, count);
     if (io == SerialPort::Io::kHungUp) return kResultNoEncoder;  // the other end hung up
     if (io == SerialPort::Io::kTimeout) {

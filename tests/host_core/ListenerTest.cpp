@@ -162,7 +162,7 @@ TEST_F(ListenerTest, SilentClientHoldsUpNobodyAndEndsWithTheListener) {
 
   server_.Stop();
   EXPECT_EQ(server_.OpenConnections(), 0u);
-  EXPECT_EQ(server_.Workers(), 0u);
+  EXPECT_EQ(server_.WorkerThreads(), 0u);
   EXPECT_FALSE(server_.Active());
   EXPECT_EQ(silent.ReceiveAll(), "");
   EXPECT_EQ(Texts(), std::vector<std::string>{"<a/>"});
@@ -186,7 +186,7 @@ TEST_F(ListenerTest, ConnectionsOneAfterAnotherShareOneWarmThread) {
     client.Send("<a/>\0"s);
     EXPECT_EQ(client.ReceiveAll(), "<a/>\0"s);
   }
-  EXPECT_EQ(server_.Workers(), 1u);
+  EXPECT_EQ(server_.WorkerThreads(), 1u);
   std::lock_guard<std::mutex> lock(seen_.mutex);
   EXPECT_EQ(seen_.texts.size(), 5u);
   EXPECT_EQ(seen_.threads.size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(ListenerTest, WorkersBeyondTheKeptOnesEndOnceIdleAndStopEndsTheRest) {
   EXPECT_EQ(burst_threads.size(), burst);
 
   // The kept workers, and at most one that retired and is not joined yet.
-  WaitFor([&] { return server_.Workers() <= TTCPServer::kIdleWorkersKept + 1; });
+  WaitFor([&] { return server_.WorkerThreads() <= TTCPServer::kIdleWorkersKept + 1; });
   Client later(server_.Port());
   later.Send("later\0"s);
   EXPECT_EQ(later.ReceiveAll(), "later\0"s);
@@ -223,7 +223,7 @@ TEST_F(ListenerTest, WorkersBeyondTheKeptOnesEndOnceIdleAndStopEndsTheRest) {
   }
 
   server_.Stop();
-  EXPECT_EQ(server_.Workers(), 0u);
+  EXPECT_EQ(server_.WorkerThreads(), 0u);
 }
 
 TEST(ListenerPortTest, PortInUseIsTheOperatorsError) {
