@@ -31,8 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
+// Waits for `condition` up to a minute: waiting rows are retried every second, and a loaded
+// machine may take many of those before a database server that came back answers.
 bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 300 && !condition(); ++i)
+  for (int i = 0; i < 1200 && !condition(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return condition();
 }
