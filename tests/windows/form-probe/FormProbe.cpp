@@ -78,7 +78,7 @@ void CALLBACK WriteShown(HWND, UINT, UINT_PTR timer, DWORD) {
 
 // The mask of every case in the keystrokes table at `path`.
 std::deque<std::string> TableMasks(const wchar_t* path) {
-  std::ifstream file(std::filesystem::path(path));
+  std::ifstream file{std::filesystem::path(path)};
   std::deque<std::string> masks;
   std::string line;
   while (std::getline(file, line))
