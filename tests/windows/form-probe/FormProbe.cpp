@@ -92,7 +92,8 @@ void RunMaskedEdits(const std::deque<std::string>& masks) {
   std::deque<std::string> names;
   std::vector<ControlLayout> rows;
   for (size_t i = 0; i < masks.size(); ++i) {
-    names.push_back("m" + std::to_string(i));
+    names.push_back("m");
+    names.back() += std::to_string(i);
     rows.push_back({ControlKind::MaskEdit,
                     names.back(),
                     "",
