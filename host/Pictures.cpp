@@ -59,8 +59,8 @@ constexpr TShape kGearHole[] = {{.kind = Ellipse,
 constexpr TShapeGroup kGear[] = {{.shapes = kGearBody, .merged = true}, {.shapes = kGearHole}};
 constexpr TPicture kGearPicture{kIcon, kIcon, {}, kGear};
 
-// A key lying to the right of its bow, shaded from `light` at the top to `dark`, with a
-// hole in its bow.
+// A key lying to the right of its bow, shaded from the top down, one outline around it and
+// a hole in its bow: gold for the password change, silver leaning on the padlock.
 struct TKeyColours {
   TGradientStop stops[2];
   TColour line;
