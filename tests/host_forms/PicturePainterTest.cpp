@@ -5,6 +5,11 @@
 
 #include "host/qt/QtPicturePainter.h"
 
+// Failure messages show a colour as #aarrggbb.
+void PrintTo(const QColor& colour, std::ostream* out) {
+  *out << colour.name(QColor::HexArgb).toStdString();
+}
+
 namespace {
 
 using namespace korvel;
@@ -49,8 +54,9 @@ TEST(PicturePainterTest, ShapesLandWhereTheDataPutsThem) {
   ASSERT_EQ(image.size(), QSize(40, 40));
   const auto at = [&image](double x, double y) { return image.pixelColor(int(x * 2), int(y * 2)); };
   EXPECT_EQ(at(0.5, 0.5).alpha(), 0) << "no background: transparent";
-  EXPECT_EQ(at(10, 10), QColor(200, 0, 0)) << "merged: no outline inside the union";
-  EXPECT_EQ(at(12, 10), QColor(200, 0, 0)) << "merged: no outline inside the union";
+  // Each bar's edge inside the other: merged, no outline inside the union.
+  EXPECT_EQ(at(8, 10), QColor(200, 0, 0));
+  EXPECT_EQ(at(12, 10), QColor(200, 0, 0));
   EXPECT_EQ(at(10, 4.6), QColor(0, 0, 0)) << "merged: the outline around the union";
   EXPECT_EQ(at(5, 10).alpha(), 0) << "a hole shows what lies beneath";
   EXPECT_EQ(at(17.5, 2.5), QColor(200, 0, 0)) << "turned: from x 17 to 18, y 0 to 3";
