@@ -41,6 +41,8 @@ class TCardTool {
  public:
   explicit TCardTool(TToolEdition edition) : edition_(edition) {}
 
+  TToolEdition Edition() const { return edition_; }
+
   // The validity the window opens with, "YYMMDDHHNNSS": from an hour before `now` to two
   // days after it. The other fields open with their layout's texts.
   struct TValidity {
@@ -69,3 +71,13 @@ class TCardTool {
 };
 
 const korvel::FormLayout& CardToolLayout(TToolEdition edition);
+
+class TFormView;
+
+// Wires a window built from CardToolLayout(tool.Edition()) to `tool`, for every toolkit:
+// the validity it opens with, each click handed the fields as typed (a masked edit's
+// typed characters alone), then the status line, the buttons' enabled state and the
+// fields a read returns shown. EXIT closes the window with TModalResult::Cancel; closing
+// the port when the window closes is the view's. An error a click raises is shown through
+// ShowToolError, captioned `program_name`. Both must outlive the window.
+void WireCardTool(TFormView& form, TCardTool& tool, const std::string& program_name);

@@ -50,3 +50,11 @@ class TDoorlockTestBehaviour {
 };
 
 extern const korvel::FormLayout kDoorlockTestFormLayout;
+
+class TFormView;
+
+// Wires a window built from kDoorlockTestFormLayout to `behaviour`, for every toolkit: the
+// stay it opens with, each button to its call, a read's card number into CardNoTxt. An
+// error a click raises (a date-time text that does not read, a room code the device
+// refuses) ends the click and is shown in an error box. Both must outlive the window.
+void WireDoorlockTestForm(TFormView& form, const TDoorlockTestBehaviour& behaviour);

@@ -42,3 +42,11 @@ class TSettingBehaviour {
 int FindListItem(std::string_view items, std::string_view text);
 
 extern const korvel::FormLayout kSettingFormLayout;
+
+class TFormView;
+
+// Wires a window built from kSettingFormLayout to `behaviour`, for every toolkit: the
+// stored values shown, OK stores what is shown and closes with TModalResult::OK, also when
+// saving failed (the error is shown first); Cancel closes with TModalResult::Cancel and
+// changes nothing. Both must outlive the window.
+void WireSettingForm(TFormView& form, const TSettingBehaviour& behaviour);

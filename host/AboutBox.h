@@ -23,3 +23,10 @@ class TAboutBox {
  private:
   std::string title_;
 };
+
+class TFormView;
+
+// Wires a window built from kAboutFormLayout to `about`, for every toolkit: its caption,
+// lblAppTitle, and btnOK, which closes it with TModalResult::OK. The picture is the
+// view's. Both must outlive the window.
+void WireAboutBox(TFormView& form, const TAboutBox& about);

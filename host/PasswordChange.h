@@ -19,3 +19,11 @@ class TPasswordChange {
   // already the new one), so the dialog stays open and shows the error.
   bool btnOKClick(const std::string& password, const std::string& confirmation) const;
 };
+
+class TFormView;
+
+// Wires a window built from kChangePasswordFormLayout to `change`, for every toolkit: OK
+// closes it with TModalResult::OK once the password is stored; Cancel closes it with
+// TModalResult::Cancel. An error is shown in an error box and the window stays open. Both
+// must outlive the window.
+void WirePasswordChange(TFormView& form, const TPasswordChange& change);

@@ -17,3 +17,11 @@ class TPasswordPrompt {
   // false; the view keeps the prompt open, the entry as it is and the focus in edtPswd.
   bool btnOKClick(const std::string& entry) const;
 };
+
+class TFormView;
+
+// Wires a window built from kCheckPasswordFormLayout to `prompt`, for every toolkit: OK
+// closes it with TModalResult::OK after a correct entry and otherwise puts the focus back
+// in edtPswd; Cancel closes it with TModalResult::Cancel. An error is shown in an error
+// box. Both must outlive the window.
+void WirePasswordPrompt(TFormView& form, const TPasswordPrompt& prompt);

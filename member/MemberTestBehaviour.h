@@ -36,3 +36,11 @@ class TMemberTestBehaviour {
 };
 
 extern const korvel::FormLayout kMemberTestFormLayout;
+
+class TFormView;
+
+// Wires a window built from kMemberTestFormLayout to `behaviour`, for every toolkit: each
+// button to its call with the text of ChannelCmb, what a read hands back into CardNoEdit
+// and PasswordEdit. An error a back end throws is shown in an error box. Both must
+// outlive the window.
+void WireMemberTestForm(TFormView& form, const TMemberTestBehaviour& behaviour);

@@ -182,4 +182,53 @@ expect_end "the about box did not close" <<'OUT'
 about closed
 OUT
 
+# The masked edit keeps to the same rules as the Qt one: every case of the keystrokes table
+# the host_forms tests type into the Qt edit ends in the same text here. Each edit is
+# clicked, its caret put at the start with Home, and the case's keys typed.
+press_keys() {
+  local keys=$1 token
+  while [ -n "$keys" ]; do
+    if [ "${keys:0:1}" = "{" ]; then
+      token=${keys%%\}*}
+      keys=${keys#*\}}
+      case $token in
+        "{BS") xdotool key BackSpace ;;
+        "{DEL") xdotool key Delete ;;
+        "{HOME") xdotool key Home ;;
+        "{END") xdotool key End ;;
+        "{LEFT") xdotool key Left ;;
+        "{SHIFT+END") xdotool key shift+End ;;
+        *) fail "no such key in the table: $token}" ;;
+      esac
+    else
+      xdotool type --delay 20 -- "${keys:0:1}"
+      keys=${keys:1}
+    fi
+  done
+}
+rm -f "$work/out"
+cp tests/host_forms/masked-edit-keys.tsv "$work/keys.tsv"
+"$wine" "$probe" "$(windows_path "$work")\\out" masks "$(windows_path "$work")\\keys.tsv" \
+  </dev/null >"$work/probe.log" 2>&1 &
+probe_pid=$!
+window_geometry "$(await_window 掩码探针)"
+await_line '^shown '
+expected=()
+row=0
+while IFS=$'\t' read -r mask keys shown; do
+  [ -z "$mask" ] || [ "${mask:0:1}" = "#" ] && continue
+  click "m$row"
+  xdotool key Home
+  press_keys "$keys"
+  expected+=("text m$row $shown")
+  row=$((row + 1))
+done <"$work/keys.tsv"
+[ "$row" -ge 10 ] || fail "the keystrokes table holds $row cases"
+sleep 0.5
+xdotool key alt+F4
+await_process_end "$probe_pid" || fail "the masked edits' form is still open"
+wait "$probe_pid" || fail "the probe exited with $?"
+diff -u <(printf '%s\n' "${expected[@]}") <(grep '^text m' "$work/out") ||
+  fail "a Win32 masked edit shows another text than the table"
+
 echo "test-win32-forms: passed in $(($(date +%s) - start)) s"

@@ -1,15 +1,14 @@
-// TForm1: the Qt view of the card test tool's one window, built from CardToolLayout. It
-// hands each click the fields as typed (the typed characters of a masked edit) to
-// TCardTool, shows the fields a read returns, the status line and the buttons' enabled
-// state, and closes the port when the window closes. An error a click raises is shown in
-// an error box (ShowToolError). Window thread only.
+// TForm1: the Qt view of the card test tool's one window, built from CardToolLayout and
+// wired to TCardTool by WireCardTool, its errors captioned with the application's name.
+// It closes the port when the window closes, by EXIT or by the close box. Window thread
+// only.
 #pragma once
 
 #include <QDialog>
 
 #include "cardtool/CardToolBehaviour.h"
+#include "host/qt/QtFormView.h"
 
-class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,14 +40,11 @@ class TForm1 : public QDialog {
   QPushButton* butRD;
   QPushButton* butClose;
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
+ public slots:
+  // Every way the window closes ends here: EXIT, the close box, close().
+  void done(int result) override;
 
  private:
-  TCardFields Fields() const;
-  void Show(const TCardFields& fields);
-  void ShowState();
-
-  const korvel::FormLayout& layout_;
   TCardTool tool_;
+  TQtFormView view_;
 };

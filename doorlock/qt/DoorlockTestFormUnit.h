@@ -1,13 +1,12 @@
 // TDoorlockTestForm: the Qt view of the door-lock test dialog, built from
-// kDoorlockTestFormLayout. It fills the stay TDoorlockTestBehaviour gives, forwards each
-// button to it, and shows the card number a read returns; an error a click raises (a
-// date-time text that does not read, a room code the device refuses) ends the click and
-// is shown in an error box. Window thread only; SysOption must be set.
+// kDoorlockTestFormLayout and wired to TDoorlockTestBehaviour by WireDoorlockTestForm.
+// Window thread only; SysOption must be set.
 #pragma once
 
 #include <QDialog>
 
 #include "doorlock/DoorlockTestBehaviour.h"
+#include "host/qt/QtFormView.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -35,9 +34,8 @@ class TDoorlockTestForm : public QDialog {
   QPushButton* EraseCardBtn;
 
  private:
-  void WriteCardBtnClick();
-
   const TDoorlockTestBehaviour behaviour_;
+  TQtFormView view_;
 };
 
 // Makes the dialog without an owner, shows it modally and frees it when it closes: the

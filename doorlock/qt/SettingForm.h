@@ -1,15 +1,14 @@
-// TfrmSetting: the Qt view of the door-lock settings dialog, built from kSettingFormLayout.
-// It shows what TSettingBehaviour gives and forwards OK to it; an error OK raises (a save
-// that fails) is shown in an error box and the dialog closes either way. Cancel closes it
-// and changes nothing. Window thread only; DoorLockOptions must be set.
+// TfrmSetting: the Qt view of the door-lock settings dialog, built from kSettingFormLayout
+// and wired to TSettingBehaviour by WireSettingForm: OK accepts the dialog, Cancel rejects
+// it. Window thread only; DoorLockOptions must be set.
 #pragma once
 
 #include <QDialog>
 
 #include "doorlock/SettingBehaviour.h"
+#include "host/qt/QtFormView.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -26,9 +25,8 @@ class TfrmSetting : public QDialog {
   QPushButton* btnCancel;
 
  private:
-  void btnOKClick();
-
   const TSettingBehaviour behaviour_;
+  TQtFormView view_;
 };
 
 // Makes the dialog without an owner, runs it modally and destroys it: what the RF

@@ -4,14 +4,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "host/AboutBox.h"
 #include "host/qt/FormBuilder.h"
 #include "host/qt/HostPictures.h"
 
-TAboutForm::TAboutForm(const std::string& title, QWidget* owner) : QDialog(owner) {
-  const TAboutBox about(title);
-  BuildForm(this, kAboutFormLayout);
-  setWindowTitle(QString::fromStdString(about.Caption()));
+TAboutForm::TAboutForm(const std::string& title, QWidget* owner)
+    : QDialog(owner), about_(title), view_(*this, kAboutFormLayout) {
   Image1 = FindControl<QLabel>(*this, "Image1");
   lblAppTitle = FindControl<QLabel>(*this, "lblAppTitle");
   lblVersion = FindControl<QLabel>(*this, "lblVersion");
@@ -22,9 +19,7 @@ TAboutForm::TAboutForm(const std::string& title, QWidget* owner) : QDialog(owner
 
   Image1->setPixmap(ProductPicture());
   Image1->adjustSize();
-  lblAppTitle->setText(QString::fromStdString(about.AppTitle()));
-  lblAppTitle->adjustSize();
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  WireAboutBox(view_, about_);
 }
 
 void ShowAboutBox(const std::string& title) {

@@ -1,9 +1,12 @@
-// The about box on screen, built from kAboutFormLayout with TAboutBox's texts. Window
-// thread only.
+// The about box on screen, built from kAboutFormLayout and wired to TAboutBox by
+// WireAboutBox. Window thread only.
 #pragma once
 
 #include <QDialog>
 #include <string>
+
+#include "host/AboutBox.h"
+#include "host/qt/QtFormView.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -23,6 +26,10 @@ class TAboutForm : public QDialog {
   QLabel* lblCompany;
   QPlainTextEdit* mmo;
   QPushButton* btnOK;
+
+ private:
+  const TAboutBox about_;
+  TQtFormView view_;
 };
 
 // Shows the about box of `title` modally, without an owner, centred on the screen.

@@ -4,13 +4,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "host/ErrorBox.h"
 #include "host/qt/FormBuilder.h"
 #include "host/qt/HostPictures.h"
 #include "host/qt/MainFormUnit.h"
 
-TChangePasswordForm::TChangePasswordForm(QWidget* owner) : QDialog(owner) {
-  BuildForm(this, kChangePasswordFormLayout);
+TChangePasswordForm::TChangePasswordForm(QWidget* owner)
+    : QDialog(owner), view_(*this, kChangePasswordFormLayout) {
   Image1 = FindControl<QLabel>(*this, "Image1");
   Label1 = FindControl<QLabel>(*this, "Label1");
   edtPswd = FindControl<QLineEdit>(*this, "edtPswd");
@@ -20,14 +19,7 @@ TChangePasswordForm::TChangePasswordForm(QWidget* owner) : QDialog(owner) {
   btnCancel = FindControl<QPushButton>(*this, "btnCancel");
 
   Image1->setPixmap(PadlockPicture(48, true));
-  connect(btnOK, &QPushButton::clicked, this, Guarded([this] { btnOKClick(); }));
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  edtPswd->setFocus();
-}
-
-void TChangePasswordForm::btnOKClick() {
-  if (change_.btnOKClick(edtPswd->text().toStdString(), edtConfirmPswd->text().toStdString()))
-    accept();
+  WirePasswordChange(view_, change_);
 }
 
 void ChangeAdminPassword() {

@@ -1,10 +1,11 @@
-// The change-password dialog on screen, built from kChangePasswordFormLayout; what
-// "确定" does is TPasswordChange's. Window thread only.
+// The change-password dialog on screen, built from kChangePasswordFormLayout and wired to
+// TPasswordChange by WirePasswordChange. Window thread only.
 #pragma once
 
 #include <QDialog>
 
 #include "host/PasswordChange.h"
+#include "host/qt/QtFormView.h"
 
 class QLabel;
 class QLineEdit;
@@ -25,9 +26,8 @@ class TChangePasswordForm : public QDialog {
   QPushButton* btnCancel;
 
  private:
-  void btnOKClick();
-
-  TPasswordChange change_;
+  const TPasswordChange change_{};
+  TQtFormView view_;
 };
 
 // Shows the dialog modally over the main window and frees it when it closes.

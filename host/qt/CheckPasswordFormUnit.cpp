@@ -4,13 +4,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "host/ErrorBox.h"
 #include "host/qt/FormBuilder.h"
 #include "host/qt/HostPictures.h"
 #include "host/qt/MainFormUnit.h"
 
-TCheckPasswordForm::TCheckPasswordForm(QWidget* owner) : QDialog(owner) {
-  BuildForm(this, kCheckPasswordFormLayout);
+TCheckPasswordForm::TCheckPasswordForm(QWidget* owner)
+    : QDialog(owner), view_(*this, kCheckPasswordFormLayout) {
   Image1 = FindControl<QLabel>(*this, "Image1");
   Label1 = FindControl<QLabel>(*this, "Label1");
   edtPswd = FindControl<QLineEdit>(*this, "edtPswd");
@@ -18,17 +17,7 @@ TCheckPasswordForm::TCheckPasswordForm(QWidget* owner) : QDialog(owner) {
   btnCancel = FindControl<QPushButton>(*this, "btnCancel");
 
   Image1->setPixmap(PadlockPicture(32, false));
-  connect(btnOK, &QPushButton::clicked, this, Guarded([this] { btnOKClick(); }));
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  edtPswd->setFocus();
-}
-
-void TCheckPasswordForm::btnOKClick() {
-  if (prompt_.btnOKClick(edtPswd->text().toStdString())) {
-    accept();
-    return;
-  }
-  edtPswd->setFocus();
+  WirePasswordPrompt(view_, prompt_);
 }
 
 bool CheckAdminPassword() {

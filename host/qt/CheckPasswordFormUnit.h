@@ -1,10 +1,11 @@
-// The administrator password prompt on screen, built from kCheckPasswordFormLayout; what
-// "确定" does is TPasswordPrompt's. Window thread only.
+// The administrator password prompt on screen, built from kCheckPasswordFormLayout and
+// wired to TPasswordPrompt by WirePasswordPrompt. Window thread only.
 #pragma once
 
 #include <QDialog>
 
 #include "host/PasswordPrompt.h"
+#include "host/qt/QtFormView.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,9 +24,8 @@ class TCheckPasswordForm : public QDialog {
   QPushButton* btnCancel;
 
  private:
-  void btnOKClick();
-
-  TPasswordPrompt prompt_;
+  const TPasswordPrompt prompt_{};
+  TQtFormView view_;
 };
 
 // Shows the prompt modally over the main window; true exactly when it closed with OK,

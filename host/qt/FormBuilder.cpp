@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/qt/FormStyle.h"
+#include "host/qt/QtMaskedEdit.h"
 
 using korvel::ControlKind;
 using korvel::ControlLayout;
@@ -56,9 +57,10 @@ QWidget* MakeWidget(const ControlLayout& control, QWidget* parent) {
     case ControlKind::Edit:
     case ControlKind::PasswordEdit:
     case ControlKind::MaskEdit: {
-      auto* edit = new QLineEdit(parent);
+      auto* edit = control.kind == ControlKind::MaskEdit && !control.mask.empty()
+                       ? new TMaskedLineEdit(control.mask, parent)
+                       : new QLineEdit(parent);
       if (control.kind == ControlKind::PasswordEdit) SetPasswordEcho(edit);
-      if (control.kind == ControlKind::MaskEdit) edit->setInputMask(QtInputMask(control.mask));
       edit->setText(caption);
       return edit;
     }
@@ -80,6 +82,7 @@ QWidget* MakeWidget(const ControlLayout& control, QWidget* parent) {
     case ControlKind::DropDownList: {
       auto* box = new QComboBox(parent);
       box->setEditable(control.kind == ControlKind::ComboBox);
+      box->setInsertPolicy(QComboBox::NoInsert);  // typed text selects, never adds
       if (!control.caption.empty()) box->addItems(caption.split('\n'));
       return box;
     }
@@ -98,8 +101,8 @@ void Place(QWidget* widget, const ControlLayout& control) {
   }
 }
 
-// Tab visits the controls with a place in the order, lowest first; the others take the
-// focus only when clicked.
+// Tab visits the controls with a place in the order, lowest first, and the window opens
+// with the focus on the first; the others take the focus only when clicked.
 void SetTabOrder(const std::vector<std::pair<const ControlLayout*, QWidget*>>& built) {
   std::vector<std::pair<int, QWidget*>> stops;
   for (const auto& [control, widget] : built) {
@@ -112,6 +115,7 @@ void SetTabOrder(const std::vector<std::pair<const ControlLayout*, QWidget*>>& b
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (size_t i = 1; i < stops.size(); ++i)
     QWidget::setTabOrder(stops[i - 1].second, stops[i].second);
+  if (!stops.empty()) stops.front().second->setFocus();
 }
 
 QPushButton* NamedButton(const QDialog& dialog, std::string_view name) {
@@ -167,41 +171,6 @@ void BuildForm(QDialog* dialog, const FormLayout& layout) {
   if (QPushButton* default_button = NamedButton(*dialog, layout.default_button))
     default_button->setDefault(true);
   new TEscapeKey(dialog, NamedButton(*dialog, layout.cancel_button));
-}
-
-QString QtInputMask(std::string_view table_mask) {
-  const std::string_view characters = table_mask.substr(0, table_mask.find(';'));
-  const size_t last_field = table_mask.rfind(';');
-  const bool blank_given = last_field != std::string_view::npos &&
-                           last_field != table_mask.find(';') && last_field + 1 < table_mask.size();
-  static const std::map<char, char> kMeaning = {{'L', 'A'}, {'l', 'a'}, {'A', 'N'}, {'a', 'n'},
-                                                {'C', 'X'}, {'c', 'x'}, {'0', '9'}, {'9', '0'},
-                                                {'#', '#'}, {'>', '>'}, {'<', '<'}};
-  static const QString kQtSpecial = "AaNnXx90Dd#HhBb<>!{}[]\\";
-  QString mask;
-  for (size_t i = 0; i < characters.size(); ++i) {
-    const char c = characters[i];
-    if (c == '!') continue;  // leading blanks trimmed: how the text is kept, not typed
-    if (c == '<' && i + 1 < characters.size() && characters[i + 1] == '>') {
-      mask += '!';
-      ++i;
-      continue;
-    }
-    if (c == '\\' && i + 1 < characters.size()) {
-      mask += '\\';
-      mask += QChar(characters[++i]);
-      continue;
-    }
-    if (const auto meaning = kMeaning.find(c); meaning != kMeaning.end()) {
-      mask += QChar(meaning->second);
-      continue;
-    }
-    const QChar literal = c == '_' ? QChar(' ') : QChar(c);
-    if (kQtSpecial.contains(literal)) mask += '\\';
-    mask += literal;
-  }
-  if (blank_given) mask += ";" + Text(table_mask.substr(last_field + 1, 1));
-  return mask;
 }
 
 QWidget* FindControlWidget(const QWidget& form, std::string_view name) {

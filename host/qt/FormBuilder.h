@@ -1,14 +1,15 @@
 // Builds a dialog from its layout table (common/FormLayout.h): one Qt widget per control,
 // named after the control, at the table's place and size, in the table's Tab order, with
-// the table's caption, font, default button (Enter) and cancel button (Esc). A window
-// whose table names no default button has none: every push button has auto-default off,
-// so Enter presses nothing. Without a cancel button Esc does nothing either.
+// the table's caption, font, default button (Enter) and cancel button (Esc), the focus on
+// its first Tab stop. A window whose table names no default button has none: every push
+// button has auto-default off, so Enter presses nothing. Without a cancel button Esc does
+// nothing either. A masked edit keeps to its table's mask (host/qt/QtMaskedEdit.h); an
+// editable combo box never adds what is typed to its items.
 //
 // Window thread only. The widgets belong to the dialog; pictures and the controls'
 // behaviour are the caller's to add after the build.
 #pragma once
 
-#include <QString>
 #include <QWidget>
 #include <stdexcept>
 #include <string>
@@ -22,11 +23,6 @@ class QDialog;
 // controls. Throws std::logic_error for a table that names a missing group box, a
 // default or cancel button that is no button, or two controls of one name.
 void BuildForm(QDialog* dialog, const korvel::FormLayout& layout);
-
-// The Qt input mask for a mask as the layout tables give it ("!99:99;0;_" gives
-// "00:00;_"): required and optional letters, digits and characters keep their meaning,
-// other characters stay literal.
-QString QtInputMask(std::string_view table_mask);
 
 // The control called `name` on `form`. Throws std::logic_error when there is none or it
 // is not a T, so a table and its view cannot drift apart unnoticed.

@@ -1,4 +1,4 @@
-// The pictures of the server's windows, drawn in code so that no image files ship.
+// The pictures of the server's windows (host/Pictures.h) as Qt icons and pixmaps.
 #pragma once
 
 #include <QIcon>

@@ -283,6 +283,17 @@ void TWin32Form::SetChecked(std::string_view name, bool checked) {
   ::SendMessageW(Find(name).window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+void TWin32Form::SelectItem(std::string_view name, int index) {
+  const TControl& control = Find(name);
+  if (control.kind != ControlKind::ComboBox && control.kind != ControlKind::DropDownList)
+    throw std::logic_error("control " + std::string(name) + " has no items");
+  ::SendMessageW(control.window, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void TWin32Form::SetEnabled(std::string_view name, bool enabled) {
+  ::EnableWindow(Find(name).window, enabled);
+}
+
 void TWin32Form::Focus(std::string_view name) { ::SetFocus(Find(name).window); }
 
 void TWin32Form::OnClick(std::string_view name, std::function<void()> handler) {

@@ -4,7 +4,8 @@
 // the table's Tab order (the children's z-order is that order). Enter presses the table's
 // default button and Esc its cancel button; where the table names none, the key presses
 // nothing. A masked edit keeps to its table's mask (host/win32/Win32MaskedEdit.h). The
-// close box closes the window with TModalResult::Cancel unless a close query says no.
+// close box closes the window with TModalResult::Cancel unless a close query says no. The
+// form is the Win32 side of TFormView (common/FormView.h), which the dialogs' wiring uses.
 //
 // Window thread only: the thread that made the form runs its messages. Pictures
 // (SetPicture) and the controls' behaviour are the caller's to add after the build.
@@ -19,10 +20,9 @@
 #include <vector>
 
 #include "common/FormLayout.h"
+#include "common/FormView.h"
 
-enum class TModalResult { None, OK, Cancel };
-
-class TWin32Form {
+class TWin32Form : public TFormView {
  public:
   // Makes the window, hidden, owned by `owner` (null: a window of its own). Throws
   // std::logic_error for a table that names a missing group box, a default or cancel
@@ -34,7 +34,7 @@ class TWin32Form {
   TWin32Form& operator=(const TWin32Form&) = delete;
 
   HWND Handle() const { return window_; }
-  void SetCaption(std::string_view utf8);
+  void SetCaption(std::string_view utf8) override;
   // The face the form's font ended up with (the table's or its fallback), UTF-8.
   std::string FontFace() const;
 
@@ -43,21 +43,24 @@ class TWin32Form {
   HWND Control(std::string_view name) const;
   // UTF-8; a combo box's edit or selection; a masked edit's text as shown, separators and
   // blanks included.
-  std::string Text(std::string_view name) const;
+  std::string Text(std::string_view name) const override;
   // A label the table sizes to its caption (width and height 0) takes the new text's size;
   // a masked edit shows the text through its mask (host/win32/Win32MaskedEdit.h).
-  void SetText(std::string_view name, std::string_view utf8);
+  void SetText(std::string_view name, std::string_view utf8) override;
   // Shows `picture` in the image control called `name`, which takes the picture's size.
   // The form owns the picture from then on and deletes it after its window. Throws
   // std::logic_error when the control is no image.
   void SetPicture(std::string_view name, HBITMAP picture);
-  bool Checked(std::string_view name) const;
-  void SetChecked(std::string_view name, bool checked);
-  void Focus(std::string_view name);
+  bool Checked(std::string_view name) const override;
+  void SetChecked(std::string_view name, bool checked) override;
+  // Throws std::logic_error when the control is no combo box.
+  void SelectItem(std::string_view name, int index) override;
+  void SetEnabled(std::string_view name, bool enabled) override;
+  void Focus(std::string_view name) override;
 
   // `handler` runs when the button called `name` is pressed: clicked, Space while it has
   // the focus, or Enter and Esc where the table makes it the default or cancel button.
-  void OnClick(std::string_view name, std::function<void()> handler);
+  void OnClick(std::string_view name, std::function<void()> handler) override;
   // Asked when the operator closes the window with the close box, Alt+F4 or the system
   // menu; false keeps the window open.
   void OnCloseQuery(std::function<bool()> query);
@@ -68,7 +71,7 @@ class TWin32Form {
   // TModalResult::Cancel and is posted again for the outer loop.
   TModalResult ShowModal();
   // Ends ShowModal with `result` (TModalResult::None is taken as Cancel).
-  void Close(TModalResult result);
+  void Close(TModalResult result) override;
 
  private:
   struct TControl {

@@ -1,7 +1,8 @@
 // The Win32 views of the host's dialogs: the administrator password prompt, the
 // change-password dialog and the about box, built from their layout tables; what their
 // buttons do is the behaviour classes' (host/PasswordPrompt.h, PasswordChange.h,
-// AboutBox.h). Window thread only; the password dialogs need SysOption.
+// AboutBox.h), wired to them once for every toolkit. Window thread only; the password
+// dialogs need SysOption.
 #pragma once
 
 #include <windows.h>

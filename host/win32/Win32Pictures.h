@@ -1,7 +1,5 @@
-// The pictures of the server's Win32 windows, drawn with GDI so that no image files ship:
-// the same subjects as the Qt edition's (a gear, a key, an information sign, a door with
-// an arrow, an RF key card for the window, a padlock for the password dialogs and the
-// product picture of the about box).
+// The pictures of the server's Win32 windows (host/Pictures.h) as GDI bitmaps, icons and
+// image lists.
 #pragma once
 
 #include <windows.h>

@@ -1,12 +1,11 @@
 // TMemberTestForm: the Qt view of the member-card test dialog, built from
-// kMemberTestFormLayout. It forwards each button to TMemberTestBehaviour with the combo
-// box's text and shows what a read hands back; an error a back end throws is shown in an
-// error box once the call has returned. Window thread only.
+// kMemberTestFormLayout and wired to TMemberTestBehaviour by WireMemberTestForm. Window
+// thread only.
 #pragma once
 
 #include <QDialog>
-#include <cstdint>
 
+#include "host/qt/QtFormView.h"
 #include "member/MemberTestBehaviour.h"
 
 class QComboBox;
@@ -29,9 +28,8 @@ class TMemberTestForm : public QDialog {
   QPushButton* WriteCardBtn;
 
  private:
-  std::string ChannelText() const;
-
   const TMemberTestBehaviour behaviour_{};
+  TQtFormView view_;
 };
 
 // Makes the dialog without an owner, shows it modally and frees it when it closes.

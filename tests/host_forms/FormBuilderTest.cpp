@@ -46,8 +46,13 @@ TEST(FormBuilderTest, ControlsCarryTheTablesNamesPlacesCaptionsAndTabOrder) {
   auto* time = FindControl<QLineEdit>(dialog, "edtTime");
   EXPECT_EQ(time->parentWidget(), group);
   EXPECT_EQ(time->geometry(), QRect(10, 20, 80, 21));
-  EXPECT_EQ(time->inputMask(), "00:00;_");
   EXPECT_EQ(time->text(), "12:34");
+  time->setText("");
+  EXPECT_EQ(time->text(), "__:__") << "the mask's separators and blanks stay";
+  EXPECT_EQ(time->cursorPosition(), 0);
+  time->setFocus();
+  QTest::keyClicks(time, "x9");
+  EXPECT_EQ(time->text(), "9_:__") << "a position takes only what its mask allows";
   EXPECT_EQ(FindControl<QLineEdit>(dialog, "edtName")->echoMode(), QLineEdit::Password);
   EXPECT_EQ(FindControl<QLabel>(dialog, "Label1")->pos(), QPoint(8, 12));
   EXPECT_EQ(FindControl<QPushButton>(dialog, "btnOK")->text(), "确定");
@@ -91,17 +96,6 @@ TEST(FormBuilderTest, EnterAndEscPressOnlyTheButtonsTheTableNames) {
     EXPECT_EQ(help.count(), 0);
     EXPECT_EQ(rejected.count(), 0);
   }
-}
-
-TEST(FormBuilderTest, TableMasksBecomeQtMasks) {
-  const std::array<std::pair<const char*, const char*>, 5> cases = {{
-      {"!AA AA AA;0;_", "NN NN NN;_"},
-      {"!99/99/99 99:99:99;0;_", "00/00/00 00:00:00;_"},
-      {"00-LLcC;1", "99-AAxX"},
-      {">aaa<>l", ">nnn!a"},
-      {"\\A9H;0; ", "\\A0\\H; "},
-  }};
-  for (const auto& [table, qt] : cases) EXPECT_EQ(QtInputMask(table), qt) << table;
 }
 
 TEST(FormBuilderTest, ATableThatNamesAMissingGroupBoxIsRefused) {

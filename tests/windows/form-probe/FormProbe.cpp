@@ -1,19 +1,26 @@
 // A Windows program that the Wine window test drives from outside (scripts/test-win32-forms.sh):
 // it opens a form built from a small layout table and writes to a file what the form
 // reports: the font, where each control landed, each button press, the texts when the form
-// closes, and its result. Usage: win32-form-probe OUT (keys|plain|message|password|about)
+// closes, and its result.
+// Usage: win32-form-probe OUT (keys|plain|message|password|about|masks TABLE)
 //   keys:     the table names a default (btnOK) and a cancel button (btnCancel)
 //   plain:    the same table with neither, so Enter and Esc press nothing
 //   message:  the form's btnOK raises an error message box through ShowMessageBox
 //   password: the administrator password prompt (initial password, no Option.ini); each
 //             message box and the prompt's answer are written
 //   about:    the about box of the door-lock interface
+//   masks:    one masked edit, m0, m1, ..., for each case of TABLE, the masked edits'
+//             keystrokes (tests/host_forms/masked-edit-keys.tsv); their texts at the end
 #include <windows.h>
 
 #include <array>
 #include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/FormLayout.h"
 #include "host/SysOptionUnit.h"
@@ -69,6 +76,53 @@ void CALLBACK WriteShown(HWND, UINT, UINT_PTR timer, DWORD) {
   Write("shown " + std::to_string(origin.x) + " " + std::to_string(origin.y));
 }
 
+// The mask of every case in the keystrokes table at `path`.
+std::deque<std::string> TableMasks(const wchar_t* path) {
+  std::ifstream file{std::filesystem::path(path)};
+  std::deque<std::string> masks;
+  std::string line;
+  while (std::getline(file, line))
+    if (!line.empty() && line[0] != '#') masks.push_back(line.substr(0, line.find('\t')));
+  return masks;
+}
+
+// A form of one masked edit per mask, one beneath the other, that reports their places
+// once shown and their texts when it closes.
+void RunMaskedEdits(const std::deque<std::string>& masks) {
+  std::deque<std::string> names;
+  std::vector<ControlLayout> rows;
+  for (size_t i = 0; i < masks.size(); ++i) {
+    names.push_back("m");
+    names.back() += std::to_string(i);
+    rows.push_back({ControlKind::MaskEdit,
+                    names.back(),
+                    "",
+                    16,
+                    8 + 26 * static_cast<int>(i),
+                    200,
+                    21,
+                    static_cast<int>(i),
+                    {},
+                    masks[i]});
+  }
+  const FormLayout layout{"MaskProbe", "掩码探针", 232, 16 + 26 * static_cast<int>(rows.size()),
+                          "宋体",      12,         {},  {},
+                          rows};
+  TWin32Form form(layout);
+  for (const ControlLayout& row : rows) {
+    RECT place;
+    ::GetWindowRect(form.Control(row.name), &place);
+    ::MapWindowPoints(nullptr, form.Handle(), reinterpret_cast<POINT*>(&place), 2);
+    Write("control " + std::string(row.name) + " " + std::to_string(place.left) + " " +
+          std::to_string(place.top) + " " + std::to_string(place.right - place.left) + " " +
+          std::to_string(place.bottom - place.top));
+  }
+  shown_form = form.Handle();
+  ::SetTimer(nullptr, 0, 50, WriteShown);
+  form.ShowModal();
+  for (const std::string& name : names) Write("text " + name + " " + form.Text(name));
+}
+
 const char* ResultName(TModalResult result) {
   switch (result) {
     case TModalResult::OK:
@@ -84,8 +138,9 @@ const char* ResultName(TModalResult result) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) {
-    std::fputs("usage: win32-form-probe OUT (keys|plain|message)\n", stderr);
+  if (argc != 3 && argc != 4) {
+    std::fputs("usage: win32-form-probe OUT (keys|plain|message|password|about|masks TABLE)\n",
+               stderr);
     return 2;
   }
   out = ::_wfopen(argv[1], L"wb");
@@ -102,6 +157,11 @@ int wmain(int argc, wchar_t** argv) {
     });
     Write(std::string("password ") + (Win32CheckAdminPassword(nullptr) ? "true" : "false"));
     SysOption = nullptr;
+    return 0;
+  }
+  if (mode == "masks" && argc == 4) {
+    RunMaskedEdits(TableMasks(argv[3]));
+    std::fclose(out);
     return 0;
   }
   if (mode == "about") {

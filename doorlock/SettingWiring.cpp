@@ -1,0 +1,18 @@
+#include "common/FormView.h"
+#include "doorlock/SettingBehaviour.h"
+#include "host/ErrorBox.h"
+
+void WireSettingForm(TFormView& form, const TSettingBehaviour& behaviour) {
+  form.SelectItem("cbbType", behaviour.TypeIndex());
+  form.SelectItem("cbbPort", behaviour.PortIndex());
+  form.SetText("edtHotelFlag", behaviour.Stored().HotelFlag);
+
+  form.OnClick("btnOK", [&form, &behaviour] {
+    Guarded([&form, &behaviour] {
+      behaviour.Accept({form.Text("cbbType"), form.Text("cbbPort"), form.Text("edtHotelFlag")});
+    })();
+    // OK closes the dialog also when saving failed: the new values already hold.
+    form.Close(TModalResult::OK);
+  });
+  form.OnClick("btnCancel", [&form] { form.Close(TModalResult::Cancel); });
+}
