@@ -41,7 +41,7 @@ int FindListItem(std::string_view items, std::string_view text) {
 TSettingBehaviour::TSettingBehaviour()
     : opened_type_(DoorLockOptions->DoorLockType), opened_port_(DoorLockOptions->CommPort) {}
 
-TSettingValues TSettingBehaviour::Stored() const {
+TSettingValues TSettingBehaviour::StoredValues() const {
   return {DoorLockOptions->DoorLockType, DoorLockOptions->CommPort, DoorLockOptions->HotelFlag};
 }
 

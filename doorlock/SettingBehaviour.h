@@ -23,7 +23,7 @@ class TSettingBehaviour {
 
   // The values as stored, and which list item each selects: the item equal to the stored
   // text without regard to letter case, -1 (the list shows empty) when none is.
-  TSettingValues Stored() const;
+  TSettingValues StoredValues() const;
   int TypeIndex() const;
   int PortIndex() const;
 

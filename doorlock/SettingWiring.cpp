@@ -5,7 +5,7 @@
 void WireSettingForm(TFormView& form, const TSettingBehaviour& behaviour) {
   form.SelectItem("cbbType", behaviour.TypeIndex());
   form.SelectItem("cbbPort", behaviour.PortIndex());
-  form.SetText("edtHotelFlag", behaviour.Stored().HotelFlag);
+  form.SetText("edtHotelFlag", behaviour.StoredValues().HotelFlag);
 
   form.OnClick("btnOK", [&form, &behaviour] {
     Guarded([&form, &behaviour] {
