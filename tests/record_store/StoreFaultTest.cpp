@@ -123,9 +123,13 @@ class StoreOnAFailingDisk {
   }
 
   const korvel_test::ScratchFolder data, logs;
-  const std::string database = data.Path() + "/Client.mdb";
-  const std::string spool = data.Path() + "/WaitingRows.spool";
-  const std::string reserve = data.Path() + "/SpaceReserve.bin";
+  // Named as the store names them, with the system's separator.
+  std::string InData(const char* name) const {
+    return korvel::platform::Utf8Of(korvel::platform::PathOf(data.Path()) / name);
+  }
+  const std::string database = InData("Client.mdb");
+  const std::string spool = InData("WaitingRows.spool");
+  const std::string reserve = InData("SpaceReserve.bin");
   TLogFile log{logs.Path() + "/20080501.LOG"};
   TDoorlockRecordManager* store = nullptr;
 };
