@@ -214,4 +214,25 @@ TEST(StoreFaultTest, AFullDiskRefusingTheSpoolTooIsGivenTheReserveWhichIsMadeAga
   EXPECT_EQ(disk.Records(), (Strings{"R1", "R2", "R3"}));
 }
 
+// A spool line that went in whole but could not be flushed may or may not be on the disk:
+// trying the row again must not put it in a second time, to be written twice after the
+// next start.
+TEST(StoreFaultTest, ARowWhoseSpoolFlushFailedIsSpooledOnceNotTwice) {
+  StoreOnAFailingDisk disk;
+  disk.AddRecord("R1");
+  disk.FailDatabase(FileOperation::kWrite, FileFault::kDiskFull);
+  PlanFault({FileOperation::kFlush, disk.spool, FileFault::kIoError, 0, true, 0});
+  testing::internal::CaptureStderr();
+  disk.AddRecord("R2");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(TWaitingSpool(disk.spool).Load().records.size(), 1u);
+
+  EXPECT_EQ(disk.Stop(), "未能写入数据库, 已保存在" + disk.spool +
+                             ", 下次启动时写入: 发卡记录1条, 房间开始时间0个\n");
+  disk.Start();
+  korvel::platform::ClearFaults();
+  EXPECT_TRUE(Eventually([&] { return !Exists(disk.spool); }));
+  EXPECT_EQ(disk.Records(), (Strings{"R1", "R2"}));
+}
+
 }  // namespace
