@@ -47,11 +47,31 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(korvel::platform::PathOf(path));
 }
 
+// The first column of every row of `sql` in the SQLite file at `path`.
+Strings FirstColumn(const std::string& path, const char* sql) {
+  Strings rows;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sql;
+  while (statement && sqlite3_step(statement) == SQLITE_ROW)
+    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+// The card records' RegisterIds in order.
+Strings RegisterIds(const std::string& path) {
+  return FirstColumn(path, "select RegisterId from T_IssueCardRecord order by Id");
+}
+
 // A store with its data folder, its database and a log of its own, installed as LogFile
 // while it lives.
 class StoreOnAFailingDisk {
  public:
-  StoreOnAFailingDisk() {
+  // On `connection` (an ODBC connection string) when given, else on Client.mdb itself.
+  explicit StoreOnAFailingDisk(std::string connection = "") : connection_(std::move(connection)) {
     korvel_test::InstallFaultVfs();
     LogFile = &log;
     EXPECT_TRUE(CreateDoorlockDatabase(database));
@@ -67,7 +87,7 @@ class StoreOnAFailingDisk {
 
   // The start-up step on the folder: a database that cannot be opened is logged.
   void Start() {
-    StartDoorlockRecordManager(data.Path());
+    StartDoorlockRecordManager(data.Path(), connection_);
     store = DoorlockRecordManager;
   }
   // Stops the store and gives what it said on standard error.
@@ -89,21 +109,8 @@ class StoreOnAFailingDisk {
   }
 
   // The card records' RegisterIds in order, and the room starts, in the database.
-  Strings Records() const { return Column("select RegisterId from T_IssueCardRecord order by Id"); }
-  Strings RoomStarts() const { return Column("select LastCheckInTime from T_Room"); }
-  // The first column of every row of `sql`.
-  Strings Column(const char* sql) const {
-    Strings rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sql;
-    while (statement && sqlite3_step(statement) == SQLITE_ROW)
-      rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
-  }
+  Strings Records() const { return RegisterIds(database); }
+  Strings RoomStarts() const { return FirstColumn(database, "select LastCheckInTime from T_Room"); }
 
   // The log's messages, stamps taken off.
   Strings LogMessages() const {
@@ -117,6 +124,12 @@ class StoreOnAFailingDisk {
     return messages;
   }
   bool Logged(const std::string& message) const { return TimesLogged(message) > 0; }
+  bool LoggedWith(const std::string& part) const {
+    const Strings messages = LogMessages();
+    return std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
+      return message.find(part) != std::string::npos;
+    });
+  }
   size_t TimesLogged(const std::string& message) const {
     const Strings messages = LogMessages();
     return static_cast<size_t>(std::count(messages.begin(), messages.end(), message));
@@ -132,6 +145,9 @@ class StoreOnAFailingDisk {
   const std::string reserve = InData("SpaceReserve.bin");
   TLogFile log{logs.Path() + "/20080501.LOG"};
   TDoorlockRecordManager* store = nullptr;
+
+ private:
+  const std::string connection_;
 };
 
 TEST(StoreFaultTest, RowsRefusedByTheDiskWaitInTheSpoolThroughARestartAndAreWrittenInOrder) {
@@ -234,5 +250,43 @@ TEST(StoreFaultTest, ARowWhoseSpoolFlushFailedIsSpooledOnceNotTwice) {
   EXPECT_TRUE(Eventually([&] { return !Exists(disk.spool); }));
   EXPECT_EQ(disk.Records(), (Strings{"R1", "R2"}));
 }
+
+#ifndef _WIN32
+// The ODBC side over Debian's SQLite ODBC driver, which runs SQLite in this process: the
+// driver meets the fault in SQLite's OS layer and reports it through ODBC, and the store
+// keeps the row waiting as it does for its own SQLite side.
+TEST(StoreFaultTest, TheOdbcSideMeetsTheFaultsInTheSqliteDriver) {
+  struct Case {
+    const char* name;
+    FileOperation operation;
+    FileFault fault;
+    const char* refusal;  // part of the driver's message, logged
+  };
+  const Case cases[] = {
+      {"a full disk", FileOperation::kWrite, FileFault::kDiskFull, "database or disk is full"},
+      {"locked by another writer", FileOperation::kLock, FileFault::kLocked, "database is locked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const korvel_test::ScratchFolder folder;
+    const std::string database = folder.Path() + "/Client.db";
+    ASSERT_TRUE(CreateDoorlockDatabase(database));
+    StoreOnAFailingDisk disk("Driver={SQLite3};Database=" + database + ";Timeout=500");
+    disk.AddRecord("R1");
+    const int met = korvel::platform::FaultsMet();
+    for (const std::string& file : {database, database + "-wal", database + "-journal"})
+      PlanFault({c.operation, file, c.fault, 0, false, 0});
+    disk.AddRecord("R2");
+    EXPECT_GT(korvel::platform::FaultsMet(), met);
+    EXPECT_TRUE(disk.LoggedWith(c.refusal)) << testing::PrintToString(disk.LogMessages());
+    EXPECT_EQ(TWaitingSpool(disk.spool).Load().records.size(), 1u);
+    EXPECT_EQ(RegisterIds(database), Strings{"R1"});
+
+    korvel::platform::ClearFaults();
+    EXPECT_TRUE(Eventually([&] { return !Exists(disk.spool); }));
+    EXPECT_EQ(RegisterIds(database), (Strings{"R1", "R2"}));
+  }
+}
+#endif
 
 }  // namespace
