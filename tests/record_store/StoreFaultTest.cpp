@@ -273,6 +273,15 @@ TEST(StoreFaultTest, TheOdbcSideMeetsTheFaultsInTheSqliteDriver) {
     ASSERT_TRUE(CreateDoorlockDatabase(database));
     StoreOnAFailingDisk disk("Driver={SQLite3};Database=" + database + ";Timeout=500");
     disk.AddRecord("R1");
+    // The side drops its connection on a failure. Another program keeps the file open, as
+    // the writer that locks it does, so the write-ahead log's index stays valid and opening
+    // the file needs no recovery, which would need the writer's lock too.
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> other(nullptr, &sqlite3_close_v2);
+    sqlite3* opened = nullptr;
+    sqlite3_open_v2(database.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+    other.reset(opened);
+    ASSERT_EQ(sqlite3_exec(opened, "select count(*) from T_Room", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     const int met = korvel::platform::FaultsMet();
     for (const std::string& file : {database, database + "-wal", database + "-journal"})
       PlanFault({c.operation, file, c.fault, 0, false, 0});
