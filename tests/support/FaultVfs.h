@@ -143,6 +143,7 @@ inline int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, i
   ours->path[0] = '\0';
   if (name) sqlite3_snprintf(sizeof ours->path, ours->path, "%s", name);
   ours->base.pMethods = nullptr;
+  ours->real->pMethods = nullptr;
   if (const int rc = Fails(FileOperation::kOpen, file, SQLITE_CANTOPEN)) return rc;
   const int rc = System()->xOpen(System(), name, ours->real, flags, out_flags);
   // SQLite calls xClose only on a file whose methods are set.
