@@ -173,12 +173,22 @@ void TDoorlockRecordManager::Spool(const std::function<bool(std::string& error)>
         error;
     std::cerr << notice << std::endl;
     WriteLog(notice);
-    if (append(error)) return;
+    if (SpoolAgain(append, error)) return;
   }
   ++rows_not_spooled_;
   const std::string failure = "未能写入" + spool_->Path() + ": " + error;
   std::cerr << failure << std::endl;
   WriteLog(failure);
+}
+
+bool TDoorlockRecordManager::SpoolAgain(const std::function<bool(std::string& error)>& append,
+                                        std::string& error) {
+  if (!spool_->LastRowUnflushed()) return append(error);
+  // The row, already among the waiting ones, may be in the file or not: the spool is
+  // written anew from what waits, which holds it once.
+  if (!spool_->Rewrite({waiting_starts_, waiting_records_}, error)) return false;
+  rows_not_spooled_ = 0;
+  return true;
 }
 
 void TDoorlockRecordManager::RewriteSpool() {
@@ -235,14 +245,14 @@ void TDoorlockRecordManager::AddIssueCardRecord(
   WriteOrKeepWaiting(
       [&] { side_->InsertCardRecord(record); },
       [&] {
+        waiting_records_.push_back(record);
         Spool([&](std::string& error) { return spool_->AppendRecord(record, error); });
-        waiting_records_.push_back(std::move(record));
       });
 }
 
 void TDoorlockRecordManager::KeepStart(const std::string& RoomNo, TDateTime LastCheckInTime) {
-  Spool([&](std::string& error) { return spool_->AppendStart(RoomNo, LastCheckInTime, error); });
   waiting_starts_[RoomNo] = LastCheckInTime;
+  Spool([&](std::string& error) { return spool_->AppendStart(RoomNo, LastCheckInTime, error); });
 }
 
 void TDoorlockRecordManager::WriteWaitingRows() {

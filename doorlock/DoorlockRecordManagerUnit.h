@@ -75,9 +75,12 @@ class TDoorlockRecordManager {
   // row for a cause outside it, `keep` puts the row among the waiting ones, and the log
   // says so when it is the first. Run with mutex_ held.
   void WriteOrKeepWaiting(const std::function<void()>& write, const std::function<void()>& keep);
-  // Puts the row that `append` writes into the spool, giving the reserve back once when
-  // the disk is full. Run with mutex_ held.
+  // Puts the row that `append` writes, already among the waiting rows, into the spool,
+  // giving the reserve back once when the disk is full. Run with mutex_ held.
   void Spool(const std::function<bool(std::string& error)>& append);
+  // The second try of Spool: `append` again, or, when the first left the row in the file
+  // unflushed, the spool written anew from the waiting rows. Run with mutex_ held.
+  bool SpoolAgain(const std::function<bool(std::string& error)>& append, std::string& error);
   // Keeps a room start among the waiting rows, in the spool too. Run with mutex_ held.
   void KeepStart(const std::string& RoomNo, TDateTime LastCheckInTime);
   // Makes the spool hold what still waits, and the reserve whole again once nothing

@@ -26,7 +26,11 @@ void TLogFile::WriteLog(const std::string& message) const {
     }
   }
   std::unique_lock<std::shared_mutex> lock(mutex_);
-  if (file_.IsOpen() && (failed_ || !file_.IsNamedBy(FileName))) file_.Close();
+  if (file_.IsOpen() && !file_.IsNamedBy(FileName)) {
+    file_.Close();
+    cut_ = false;  // a line cut short stays at the end of the file moved aside
+  }
+  if (file_.IsOpen() && failed_) file_.Close();
   if (!file_.IsOpen()) {
     std::string why;
     if (!file_.Open(FileName, why)) {
@@ -39,13 +43,20 @@ void TLogFile::WriteLog(const std::string& message) const {
 }
 
 void TLogFile::Append(const std::string& line) const {
-  // A short write (a full disk) loses the rest of the line; the next line starts on a
-  // freshly opened file.
+  // A short write (a full disk) loses the rest of the line, and the next line starts on a
+  // freshly opened file. What did reach the file has no line end: the next line written
+  // there ends it first, or the two would run together as one.
+  const bool after_cut = cut_.exchange(false);
+  const std::string text = after_cut ? "\r\n" + line : line;
   std::string why;
-  if (!file_.Append(line, why)) {
-    failed_ = true;
-    NoticeFailure(why);
-  }
+  size_t written = 0;
+  if (file_.Append(text, why, &written)) return;
+  // The file now ends at a line end only where nothing, or no more than the cut line's
+  // end, went in.
+  const size_t line_end = after_cut ? 2 : 0;
+  cut_ = written == 0 ? after_cut : written != line_end;
+  failed_ = true;
+  NoticeFailure(why);
 }
 
 void TLogFile::NoticeFailure(const std::string& why) const {

@@ -7,7 +7,9 @@
 // file moved aside or deleted meanwhile (its name no longer leads to the open file) is
 // left and a new one made, as is one that could not be opened or failed a write. Nothing
 // is held back in memory: a line is in the file when WriteLog returns. Input/output
-// errors are swallowed; the first one is told to the failure notice, if there is one.
+// errors are swallowed; the first one is told to the failure notice, if there is one. A
+// line cut short by a full disk is ended before the next line, which starts on a line of
+// its own.
 #pragma once
 
 #include <atomic>
@@ -46,6 +48,7 @@ class TLogFile {
   mutable std::shared_mutex mutex_;
   mutable korvel::platform::AppendFile file_;
   mutable std::atomic<bool> failed_{false};  // a write failed: open the file again
+  mutable std::atomic<bool> cut_{false};     // the file ends in a line cut short
   mutable std::atomic<bool> noticed_{false};
   TFailureNotice failure_notice_;
 };

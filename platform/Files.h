@@ -1,5 +1,7 @@
 // The file operations whose system calls differ between POSIX (posix/Files.cpp) and
-// Windows (win32/Files.cpp). Paths are UTF-8. Thread-safe; none throws.
+// Windows (win32/Files.cpp). Paths are UTF-8. Thread-safe; none throws. Each operation
+// that writes meets the faults a test planned for it (FaultInjection.h) as it would meet
+// the system's.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,8 @@ bool ReadRegularFile(const std::string& path, std::string& bytes);
 // disk, then put over `path`, and the change of name made durable too. False on any
 // failure, with `error` set to the system's reason; the file at `path` is then the old
 // one. True once the new file is in place. On Windows, a file that another program holds
-// open for a moment (a virus scanner, a backup agent) is waited for, briefly.
+// open for a moment (a virus scanner, a backup agent) is waited for, briefly. Planned
+// faults are asked for with `path`, for the temporary file's steps too.
 bool ReplaceFileDurably(const std::string& path, const std::string& bytes, std::string& error);
 
 enum class CreateResult { kCreated, kExists, kFailed };
@@ -46,8 +49,8 @@ class AppendFile {
   void Close();
 
   // Appends all of `bytes` with one write; false with `error` set on a failed or short
-  // write (a full disk).
-  bool Append(const std::string& bytes, std::string& error) const;
+  // write (a full disk). `written`, when given, is set to how many bytes reached the file.
+  bool Append(const std::string& bytes, std::string& error, size_t* written = nullptr) const;
   // Makes what was appended durable: it reaches the disk before this returns. False with
   // `error` set when it cannot.
   bool Flush(std::string& error) const;
@@ -57,6 +60,7 @@ class AppendFile {
 
  private:
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE
+  std::string path_;           // as opened, for the planned faults
   // Which file it is: device and inode, or volume serial number and file index.
   std::uint64_t volume_ = 0;
   std::uint64_t file_ = 0;

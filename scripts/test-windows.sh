@@ -100,8 +100,9 @@ grep -q '^opencomm COM1:9600,n,8,1: 42' <(tr -d '\r' <"$work/vendor.out") ||
   fail "encoder-check.exe did not reach the stand-in vendor DLLs"
 echo "test-windows: encoder-check.exe built for cdecl bound the stand-in vendor DLLs"
 
-# The unit tests built for Windows: the platform layer's files and the text codec (code
-# page 936) against the same cases as on Linux.
+# The unit tests built for Windows: the platform layer's files, the text codec (code page
+# 936), and the fault tests of the daily log and the record store (faults planned at the
+# file functions and in SQLite's OS layer), against the same cases as on Linux.
 status=0
 "$wine" build-windows/win64/test-bin/korvel-windows-tests.exe >"$work/unit.out" 2>&1 || status=$?
 tr -d '\r' <"$work/unit.out" | grep -vE '^\[ +(RUN|OK) +\]'

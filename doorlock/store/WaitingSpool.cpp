@@ -124,11 +124,14 @@ bool TWaitingSpool::AppendRecord(const TCardRecord& record, std::string& error) 
 
 bool TWaitingSpool::Append(const std::string& line, std::string& error) {
   if (!file_.IsOpen() && !file_.Open(path_, error)) return false;
-  return file_.Append(line, error) && file_.Flush(error);
+  if (!file_.Append(line, error)) return false;
+  unflushed_ = !file_.Flush(error);
+  return !unflushed_;
 }
 
 bool TWaitingSpool::Rewrite(const TWaitingRows& rows, std::string& error) {
   file_.Close();
+  unflushed_ = false;
   if (rows.starts.empty() && rows.records.empty()) {
     std::error_code failure;
     std::filesystem::remove(korvel::platform::PathOf(path_), failure);

@@ -32,6 +32,10 @@ class TWaitingSpool {
   // Appends one row and flushes it to the disk. False with `error` set when it cannot.
   bool AppendStart(const std::string& RoomNo, TDateTime LastCheckInTime, std::string& error);
   bool AppendRecord(const TCardRecord& record, std::string& error);
+  // True when the last row appended went into the file whole but could not be flushed:
+  // whether it is on the disk is not known, and a flush tried again may say so without
+  // putting it there. Appending it again would give it twice; Rewrite settles it.
+  bool LastRowUnflushed() const { return unflushed_; }
   // Makes the file hold exactly `rows`, removing it when there are none. False with
   // `error` set when it cannot; the file then holds at least `rows`.
   bool Rewrite(const TWaitingRows& rows, std::string& error);
@@ -41,4 +45,5 @@ class TWaitingSpool {
 
   std::string path_;
   korvel::platform::AppendFile file_;  // open while rows have been appended since a rewrite
+  bool unflushed_ = false;
 };

@@ -4,18 +4,53 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+
+#include "platform/FaultInjection.h"
 
 namespace korvel::platform {
 namespace {
 
 std::string Reason(int error) { return std::generic_category().message(error); }
 
-bool WriteAll(int fd, const std::string& bytes) {
+int ErrnoOf(FileFault fault) {
+  switch (fault) {
+    case FileFault::kDiskFull:
+      return ENOSPC;
+    case FileFault::kIoError:
+      return EIO;
+    case FileFault::kLocked:
+      return EAGAIN;
+  }
+  return EIO;
+}
+
+// True, with errno set as the system sets it, when a test planned a fault for `operation`
+// on `path`.
+bool Faulted(FileOperation operation, const std::string& path) {
+  const std::optional<PlannedFault> fault = FaultFor(operation, path);
+  if (fault) errno = ErrnoOf(fault->fault);
+  return fault.has_value();
+}
+
+// write(2) on the file at `path`, or what a planned fault makes of it: a short write of
+// what still fits, or none and -1 with errno set.
+ssize_t Write(int fd, const char* data, size_t size, const std::string& path) {
+  if (const std::optional<PlannedFault> fault = FaultFor(FileOperation::kWrite, path, size)) {
+    if (const size_t through = std::min(size, fault->room); through > 0)
+      return ::write(fd, data, through);
+    errno = ErrnoOf(fault->fault);
+    return -1;
+  }
+  return ::write(fd, data, size);
+}
+
+bool WriteAll(int fd, const std::string& bytes, const std::string& path) {
   for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = Write(fd, bytes.data() + done, bytes.size() - done, path);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -43,18 +78,21 @@ bool ReadRegularFile(const std::string& path, std::string& bytes) {
 bool ReplaceFileDurably(const std::string& path, const std::string& bytes, std::string& error) {
   // The rename is atomic; syncing the folder afterwards puts the new name on the disk.
   const std::string temp = path + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = Faulted(FileOperation::kOpen, path)
+                     ? -1
+                     : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = Reason(errno);
     return false;
   }
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, bytes, path) && !Faulted(FileOperation::kFlush, path) && ::fsync(fd) == 0;
   if (!ok) error = Reason(errno);
   if (::close(fd) != 0 && ok) {
     error = Reason(errno);
     ok = false;
   }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (ok &&
+      (Faulted(FileOperation::kReplace, path) || std::rename(temp.c_str(), path.c_str()) != 0)) {
     error = Reason(errno);
     ok = false;
   }
@@ -78,7 +116,9 @@ bool ReplaceFileDurably(const std::string& path, const std::string& bytes, std::
 
 CreateResult CreateNewFile(const std::string& path, std::string& error) {
   // O_EXCL claims the name atomically: an existing file is never touched.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = Faulted(FileOperation::kOpen, path)
+                     ? -1
+                     : ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) return CreateResult::kExists;
     error = Reason(errno);
@@ -95,7 +135,9 @@ std::string WriteAccessProblem(const std::string& path) {
 
 bool AppendFile::Open(const std::string& path, std::string& error) {
   Close();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = Faulted(FileOperation::kOpen, path)
+                     ? -1
+                     : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     error = Reason(errno);
@@ -103,6 +145,7 @@ bool AppendFile::Open(const std::string& path, std::string& error) {
     return false;
   }
   handle_ = fd;
+  path_ = path;
   volume_ = st.st_dev;
   file_ = st.st_ino;
   return true;
@@ -115,15 +158,16 @@ void AppendFile::Close() {
   handle_ = -1;
 }
 
-bool AppendFile::Append(const std::string& bytes, std::string& error) const {
-  const ssize_t written = ::write(Fd(handle_), bytes.data(), bytes.size());
-  if (written == static_cast<ssize_t>(bytes.size())) return true;
-  error = Reason(written < 0 ? errno : ENOSPC);
+bool AppendFile::Append(const std::string& bytes, std::string& error, size_t* written) const {
+  const ssize_t n = Write(Fd(handle_), bytes.data(), bytes.size(), path_);
+  if (written) *written = n < 0 ? 0 : static_cast<size_t>(n);
+  if (n == static_cast<ssize_t>(bytes.size())) return true;
+  error = Reason(n < 0 ? errno : ENOSPC);
   return false;
 }
 
 bool AppendFile::Flush(std::string& error) const {
-  if (::fsync(Fd(handle_)) == 0) return true;
+  if (!Faulted(FileOperation::kFlush, path_) && ::fsync(Fd(handle_)) == 0) return true;
   error = Reason(errno);
   return false;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/FaultInjection.h"
 #include "platform/win32/Wide.h"
 
 namespace korvel::platform {
@@ -16,12 +17,44 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-bool WriteAll(HANDLE file, const std::string& bytes) {
+DWORD ErrorOf(FileFault fault) {
+  switch (fault) {
+    case FileFault::kDiskFull:
+      return ERROR_DISK_FULL;
+    case FileFault::kIoError:
+      return ERROR_IO_DEVICE;
+    case FileFault::kLocked:
+      return ERROR_SHARING_VIOLATION;
+  }
+  return ERROR_IO_DEVICE;
+}
+
+// True, with the last error set as the system sets it, when a test planned a fault for
+// `operation` on `path`.
+bool Faulted(FileOperation operation, const std::string& path) {
+  const std::optional<PlannedFault> fault = FaultFor(operation, path);
+  if (fault) ::SetLastError(ErrorOf(fault->fault));
+  return fault.has_value();
+}
+
+// WriteFile on the file at `path`, or what a planned fault makes of it: a short write of
+// what still fits, or none and FALSE with the last error set.
+BOOL Write(HANDLE file, const char* data, DWORD size, DWORD* written, const std::string& path) {
+  if (const std::optional<PlannedFault> fault = FaultFor(FileOperation::kWrite, path, size)) {
+    if (const DWORD through = static_cast<DWORD>(std::min<size_t>(size, fault->room)); through > 0)
+      return ::WriteFile(file, data, through, written, nullptr);
+    *written = 0;
+    ::SetLastError(ErrorOf(fault->fault));
+    return FALSE;
+  }
+  return ::WriteFile(file, data, size, written, nullptr);
+}
+
+bool WriteAll(HANDLE file, const std::string& bytes, const std::string& path) {
   for (size_t done = 0; done < bytes.size();) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
     DWORD written = 0;
-    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
-      return false;
+    if (!Write(file, bytes.data() + done, chunk, &written, path) || written == 0) return false;
     done += written;
   }
   return true;
@@ -76,6 +109,7 @@ bool ReplaceFileDurably(const std::string& path, const std::string& bytes, std::
   }
   HANDLE file = INVALID_HANDLE_VALUE;
   if (!WhileHeldElsewhere([&] {
+        if (Faulted(FileOperation::kOpen, path)) return false;
         file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         return file != INVALID_HANDLE_VALUE;
@@ -84,11 +118,14 @@ bool ReplaceFileDurably(const std::string& path, const std::string& bytes, std::
     return false;
   }
   DWORD failure = ERROR_SUCCESS;
-  if (!WriteAll(file, bytes) || !::FlushFileBuffers(file)) failure = ::GetLastError();
+  if (!WriteAll(file, bytes, path) || Faulted(FileOperation::kFlush, path) ||
+      !::FlushFileBuffers(file))
+    failure = ::GetLastError();
   if (!::CloseHandle(file) && failure == ERROR_SUCCESS) failure = ::GetLastError();
   if (failure == ERROR_SUCCESS) {
     // ReplaceFileW keeps the old file's attributes and security; it needs an old file.
     const bool replaced = WhileHeldElsewhere([&] {
+      if (Faulted(FileOperation::kReplace, path)) return false;
       return ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                             nullptr, nullptr) ||
              ::MoveFileExW(temp.c_str(), target.c_str(),
@@ -114,8 +151,10 @@ bool ReplaceFileDurably(const std::string& path, const std::string& bytes, std::
 
 CreateResult CreateNewFile(const std::string& path, std::string& error) {
   // CREATE_NEW claims the name atomically: an existing file is never touched.
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = Faulted(FileOperation::kOpen, path)
+                          ? INVALID_HANDLE_VALUE
+                          : ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return CreateResult::kExists;
@@ -146,8 +185,11 @@ std::string WriteAccessProblem(const std::string& path) {
 bool AppendFile::Open(const std::string& path, std::string& error) {
   Close();
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file.
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      Faulted(FileOperation::kOpen, path)
+          ? INVALID_HANDLE_VALUE
+          : ::CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
   if (file == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file, &info)) {
     error = ErrorText(::GetLastError());
@@ -155,6 +197,7 @@ bool AppendFile::Open(const std::string& path, std::string& error) {
     return false;
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);
+  path_ = path;
   volume_ = info.dwVolumeSerialNumber;
   file_ = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
@@ -167,18 +210,17 @@ void AppendFile::Close() {
   handle_ = -1;
 }
 
-bool AppendFile::Append(const std::string& bytes, std::string& error) const {
-  DWORD written = 0;
-  if (::WriteFile(Handle(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                  nullptr) &&
-      written == bytes.size())
-    return true;
-  error = ErrorText(written == 0 ? ::GetLastError() : ERROR_DISK_FULL);
+bool AppendFile::Append(const std::string& bytes, std::string& error, size_t* written) const {
+  DWORD n = 0;
+  const BOOL ok = Write(Handle(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &n, path_);
+  if (written) *written = n;
+  if (ok && n == bytes.size()) return true;
+  error = ErrorText(n == 0 ? ::GetLastError() : ERROR_DISK_FULL);
   return false;
 }
 
 bool AppendFile::Flush(std::string& error) const {
-  if (::FlushFileBuffers(Handle(handle_))) return true;
+  if (!Faulted(FileOperation::kFlush, path_) && ::FlushFileBuffers(Handle(handle_))) return true;
   error = ErrorText(::GetLastError());
   return false;
 }

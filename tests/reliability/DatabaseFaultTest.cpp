@@ -231,7 +231,9 @@ TEST(DatabaseFaultTest, ReadOnlyDatabaseRefusalIsLoggedAndTheServerRunsOn) {
 }
 
 // The server's folder on a small disk of its own, with Client.mdb and the encoder's port;
-// the card file lies outside, so the encoder goes on writing cards on a full disk.
+// the card file lies outside, so the encoder goes on writing cards on a full disk. These
+// meet a real full disk end to end; the store's faults planned at the seam, which run on
+// both editions, are in tests/record_store/StoreFaultTest.cpp.
 class FullDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
