@@ -79,7 +79,8 @@ std::string Absolute(const std::string& path, const std::filesystem::path& base)
 // neither names one.
 std::string BackEndPath(const std::string& command_line, const std::string& dir) {
   if (!command_line.empty()) return Absolute(command_line, std::filesystem::current_path());
-  const std::string named = korvel::IniFile(dir + "/Option.ini").ReadString("SysOption", "BackEnd", "");
+  const std::string named =
+      korvel::IniFile(dir + "/Option.ini").ReadString("SysOption", "BackEnd", "");
   if (named.empty())
     throw std::runtime_error(
         "No back end is named: give --back-end FILE, or BackEnd= in [SysOption] of " + dir +
@@ -108,23 +109,32 @@ int main(int argc, char** argv) {
 #else
   setup.make_windows = MakeQtWindows;
 #endif
-  const std::optional<std::string> dir = DataFolder(options.host_arguments);
+  // The host reads the rest of the command line: it prints its own options after ours for
+  // --help, and says what is wrong with a faulty one.
+  bool help = false;
   for (const std::string& arg : options.host_arguments)
-    if (arg == "--help" || arg == "-h") std::cout << kUsage;
-  if (dir) {
+    help = help || arg == "--help" || arg == "-h";
+  if (help) std::cout << kUsage;
+  const std::optional<std::string> dir = DataFolder(options.host_arguments);
+  if (dir && !help) {
     if (options.mode.empty())
-      options.mode = korvel::IniFile(*dir + "/Option.ini").ReadString("SysOption", "InterfaceMode", "");
+      options.mode =
+          korvel::IniFile(*dir + "/Option.ini").ReadString("SysOption", "InterfaceMode", "");
     if (options.mode == "2") {
       setup.mode = TInterfaceMode::Police;
-      setup.make_police_back_end = [&] { return LoadPoliceBackEnd(BackEndPath(options.back_end, *dir)); };
+      setup.make_police_back_end = [&] {
+        return LoadPoliceBackEnd(BackEndPath(options.back_end, *dir));
+      };
     } else if (options.mode == "3") {
       setup.mode = TInterfaceMode::Member;
-      setup.make_member_back_end = [&] { return LoadMemberBackEnd(BackEndPath(options.back_end, *dir)); };
-    } else if (ParseCommandLine(options.host_arguments).help) {
-      // The host prints its own options below ours.
+      setup.make_member_back_end = [&] {
+        return LoadMemberBackEnd(BackEndPath(options.back_end, *dir));
+      };
     } else {
       std::cerr << "KorvelHost: the mode must be 2 (police) or 3 (member card): give --mode, or "
-                   "InterfaceMode= in [SysOption] of " << *dir << "/Option.ini\n" << kUsage;
+                   "InterfaceMode= in [SysOption] of "
+                << *dir << "/Option.ini\n"
+                << kUsage;
       return 2;
     }
   }

@@ -27,7 +27,8 @@ std::string VersionRefusal(int32_t version, int32_t wanted) {
 TBackEndLibrary::TBackEndLibrary(const std::string& path) : path_(path) {
   std::error_code ignored;
   if (!std::filesystem::exists(korvel::platform::PathOf(path), ignored))
-    throw TBackEndLibraryError("The back end " + path + " cannot be loaded: there is no such file.");
+    throw TBackEndLibraryError("The back end " + path +
+                               " cannot be loaded: there is no such file.");
   try {
     module_ = std::make_unique<korvel::platform::LoadableModule>(path);
   } catch (const korvel::platform::ModuleError& error) {

@@ -109,8 +109,9 @@ KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_police_show_settings(ch
 typedef int32_t(KORVEL_BACKEND_CALL* korvel_police_current_guest_fn)(korvel_guest* guest,
                                                                      char* error,
                                                                      int32_t error_size);
-KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL
-korvel_police_current_guest(korvel_guest* guest, char* error, int32_t error_size);
+KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_police_current_guest(korvel_guest* guest,
+                                                                              char* error,
+                                                                              int32_t error_size);
 
 /* ---- A member-card back end (KorvelHost --mode 3) --------------------------------- */
 
@@ -133,9 +134,9 @@ KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_member_beep(char* error
 typedef int32_t(KORVEL_BACKEND_CALL* korvel_member_write_card_fn)(
     const char* card_no, const char* extra_a, const char* extra_b, const char* extra_c,
     int32_t channel, char* error, int32_t error_size);
-KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_member_write_card(
-    const char* card_no, const char* extra_a, const char* extra_b, const char* extra_c,
-    int32_t channel, char* error, int32_t error_size);
+KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL
+korvel_member_write_card(const char* card_no, const char* extra_a, const char* extra_b,
+                         const char* extra_c, int32_t channel, char* error, int32_t error_size);
 
 /* Reads the member card on the reader. read_flag is 1 exactly when a "ReadMemberCard"
  * request's second element is the integer 1, else 0. The host sets the five texts to
@@ -144,12 +145,10 @@ KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_member_write_card(
  * the texts are not read. */
 typedef int32_t(KORVEL_BACKEND_CALL* korvel_member_read_card_fn)(
     int32_t read_flag, const char** card_no, const char** password, const char** expire_date,
-    const char** guest_name, const char** score, int32_t channel, char* error,
-    int32_t error_size);
+    const char** guest_name, const char** score, int32_t channel, char* error, int32_t error_size);
 KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_member_read_card(
     int32_t read_flag, const char** card_no, const char** password, const char** expire_date,
-    const char** guest_name, const char** score, int32_t channel, char* error,
-    int32_t error_size);
+    const char** guest_name, const char** score, int32_t channel, char* error, int32_t error_size);
 
 #ifdef __cplusplus
 }

@@ -17,10 +17,10 @@ std::shared_ptr<const TGuest> TLibraryPolice::GetCurrentGuest() {
     return functions_.current_guest(&guest, error, error_size);
   });
   if (!current) return nullptr;
-  return std::make_shared<const TGuest>(TGuest{
-      Copy(guest.room_no), Copy(guest.enter_time), Copy(guest.id_card_no), Copy(guest.name),
-      Copy(guest.nationality), Copy(guest.gender_id), Copy(guest.country_code),
-      Copy(guest.province_code), Copy(guest.address), Copy(guest.birthday)});
+  return std::make_shared<const TGuest>(
+      TGuest{Copy(guest.room_no), Copy(guest.enter_time), Copy(guest.id_card_no), Copy(guest.name),
+             Copy(guest.nationality), Copy(guest.gender_id), Copy(guest.country_code),
+             Copy(guest.province_code), Copy(guest.address), Copy(guest.birthday)});
 }
 
 std::unique_ptr<TBasePolice> LoadPoliceBackEnd(const std::string& path) {

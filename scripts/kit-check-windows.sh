@@ -44,6 +44,8 @@ for target in win32:i686 win64:x86_64; do
   for file in KorvelDemoHost.exe korvel-police-example.dll korvel-member-example.dll; do
     [ -f "$work/examples-$edition/$file" ] || fail "examples/ built against the $edition kit made no $file"
   done
+  # A program of the kit binds the encoder DLLs of its bin/ when it loads: they go beside it.
+  cp "$prefix/bin/rfdll.dll" "$prefix/bin/hotel1.dll" "$work/examples-$edition/"
 done
 echo "kit-check-windows: installed both editions, built examples/ against each kit"
 

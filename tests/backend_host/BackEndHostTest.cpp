@@ -133,8 +133,9 @@ TEST_F(BackEndHostTest, LibrariesThatCannotServeStopTheStartUpWithOneLine) {
        std::string("The back end ") + POLICE_EXAMPLE +
            " has no function korvel_member_show_settings: it is no back end of this kind, or "
            "not of this version."},
-      {"3", "", "No back end is named: give --back-end FILE, or BackEnd= in [SysOption] of " +
-                    dir_.Path() + "/Option.ini."},
+      {"3", "",
+       "No back end is named: give --back-end FILE, or BackEnd= in [SysOption] of " + dir_.Path() +
+           "/Option.ini."},
   };
   WriteOptions();
   for (const auto& c : cases) {

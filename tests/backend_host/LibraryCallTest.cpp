@@ -61,10 +61,8 @@ TEST(LibraryCall, ResultsAndMessages) {
 TEST(BackEndLibrary, VersionRefusalTellsVersionFromConvention) {
   EXPECT_EQ(VersionRefusal(1, 1), "");
   EXPECT_EQ(VersionRefusal(0x101, 0x101), "");
-  EXPECT_EQ(VersionRefusal(2, 1),
-            "it speaks back-end interface version 2 and this host version 1");
-  EXPECT_EQ(VersionRefusal(0, 1),
-            "it speaks back-end interface version 0 and this host version 1");
+  EXPECT_EQ(VersionRefusal(2, 1), "it speaks back-end interface version 2 and this host version 1");
+  EXPECT_EQ(VersionRefusal(0, 1), "it speaks back-end interface version 0 and this host version 1");
   EXPECT_EQ(VersionRefusal(0x101, 1),
             "its functions are __cdecl and this host calls them __stdcall (build it with the "
             "convention korvel_backend.h states)");

@@ -13,16 +13,16 @@
 namespace {
 
 struct TReadTexts {
-  const char *card_no = nullptr, *password = nullptr, *expire_date = nullptr,
-             *guest_name = nullptr, *score = nullptr;
+  const char *card_no = nullptr, *password = nullptr, *expire_date = nullptr, *guest_name = nullptr,
+             *score = nullptr;
 };
 
 // Both keep texts of up to this many bytes.
 constexpr size_t kMaxText = TDemoMember::kMaxText;
 
 bool Read(TBaseMember& member, TReadTexts& texts, int32_t channel = -1) {
-  return member.ReadCard(false, texts.card_no, texts.password, texts.expire_date,
-                         texts.guest_name, texts.score, channel);
+  return member.ReadCard(false, texts.card_no, texts.password, texts.expire_date, texts.guest_name,
+                         texts.score, channel);
 }
 
 enum class Sample { Cpp, CLibrary };

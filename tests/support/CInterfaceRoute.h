@@ -64,8 +64,8 @@ inline int32_t KORVEL_BACKEND_CALL WriteCard(const char* card_no, const char* ex
                                              const char* extra_b, const char* extra_c,
                                              int32_t channel, char* error, int32_t error_size) {
   return Report(
-      [&] { return member_target->WriteCard(card_no, extra_a, extra_b, extra_c, channel); },
-      error, error_size);
+      [&] { return member_target->WriteCard(card_no, extra_a, extra_b, extra_c, channel); }, error,
+      error_size);
 }
 inline int32_t KORVEL_BACKEND_CALL ReadCard(int32_t read_flag, const char** card_no,
                                             const char** password, const char** expire_date,
@@ -90,8 +90,8 @@ inline int32_t KORVEL_BACKEND_CALL CurrentGuest(korvel_guest* guest, char* error
       [&] {
         held = police_target->GetCurrentGuest();
         if (!held) return false;
-        *guest = {held->RoomNo.c_str(),      held->EnterTime.c_str(), held->IdCardNo.c_str(),
-                  held->Name.c_str(),        held->Nationality.c_str(), held->GenderID.c_str(),
+        *guest = {held->RoomNo.c_str(),      held->EnterTime.c_str(),    held->IdCardNo.c_str(),
+                  held->Name.c_str(),        held->Nationality.c_str(),  held->GenderID.c_str(),
                   held->CountryCode.c_str(), held->ProvinceCode.c_str(), held->Address.c_str(),
                   held->Birthday.c_str()};
         return true;
