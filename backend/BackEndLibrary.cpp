@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kConventionFlag = 0x100;
+constexpr int32_t kConventionFlag = KORVEL_BACKEND_CDECL_FLAG;
 
 std::string ConventionName(int32_t version) {
   return version & kConventionFlag ? "__cdecl" : "__stdcall";

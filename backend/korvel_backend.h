@@ -40,9 +40,12 @@
 
 #include <stdint.h>
 
+/* What a __cdecl library on 32-bit Windows adds to its version. */
+#define KORVEL_BACKEND_CDECL_FLAG 0x100
+
 #if defined(_WIN32) && !defined(_WIN64) && defined(KORVEL_BACKEND_CDECL)
 #define KORVEL_BACKEND_CALL __cdecl
-#define KORVEL_BACKEND_CONVENTION_FLAG 0x100
+#define KORVEL_BACKEND_CONVENTION_FLAG KORVEL_BACKEND_CDECL_FLAG
 #elif defined(_WIN32)
 #define KORVEL_BACKEND_CALL __stdcall
 #define KORVEL_BACKEND_CONVENTION_FLAG 0
@@ -58,7 +61,8 @@
 #endif
 
 /* The interface version this header describes; korvel_backend_version returns
- * KORVEL_BACKEND_VERSION (on 32-bit Windows with __cdecl functions, plus 0x100). */
+ * KORVEL_BACKEND_VERSION (on 32-bit Windows with __cdecl functions, plus
+ * KORVEL_BACKEND_CDECL_FLAG). */
 #define KORVEL_BACKEND_INTERFACE 1
 #define KORVEL_BACKEND_VERSION (KORVEL_BACKEND_INTERFACE + KORVEL_BACKEND_CONVENTION_FLAG)
 

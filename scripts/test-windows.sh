@@ -207,8 +207,8 @@ ctest --test-dir "$build" -L wine -j2 --output-on-failure --no-tests=error ||
 # with its line on standard error and in the daily log and exit code 1.
 host_dir=$WINEPREFIX/drive_c/korvel-host
 mkdir -p "$host_dir"
-cp "$bin"/KorvelHost.exe "$bin"/korvel-police-example.dll "$bin"/korvel-member-example.dll \
-  build-windows/win64/test-bin/korvel-broken-*.dll "$host_dir/"
+cp "$bin"/KorvelHost.exe "$bin"/rfdll.dll "$bin"/hotel1.dll "$bin"/korvel-police-example.dll \
+  "$bin"/korvel-member-example.dll build-windows/win64/test-bin/korvel-broken-*.dll "$host_dir/"
 cp "build-windows/cdecl-win64/bin/korvel-police-example.dll" "$host_dir/korvel-police-cdecl.dll"
 printf '%s\r\n' '[SysOption]' PolicePortNo=0 MemberPortNo=0 >"$host_dir/Option.ini"
 
