@@ -155,11 +155,9 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
 
   std::unique_ptr<TBaseMember> member;
   std::unique_ptr<TBasePolice> police;
-  std::unique_ptr<TBaseDoorlock> device;
   try {
     member = Make(setup.make_member_back_end);
     police = Make(setup.make_police_back_end);
-    device = Make(setup.make_doorlock);
   } catch (const std::exception& error) {
     // Standard error gets the line as the run unwinds (RunInterfaceHost), a service's
     // daily log from RunService.
@@ -167,6 +165,7 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
     if (!line.headless) ShowMessageBox({error.what(), "提示", TMessageIcon::Error});
     throw;
   }
+  std::unique_ptr<TBaseDoorlock> device = Make(setup.make_doorlock);
   if (device) {
     DoorlockGuard guard;
     device->OpenPort();
