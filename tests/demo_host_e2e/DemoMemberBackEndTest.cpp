@@ -73,10 +73,11 @@ TEST_P(DemoMemberBackEnd, TextsLongerThanABufferAreRefusedWhole) {
   EXPECT_STREQ(texts.expire_date, "");
 }
 
+std::string SampleName(const ::testing::TestParamInfo<Sample>& sample) {
+  return sample.param == Sample::Cpp ? "Cpp" : "CLibrary";
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, DemoMemberBackEnd,
-                         ::testing::Values(Sample::Cpp, Sample::CLibrary),
-                         [](const ::testing::TestParamInfo<Sample>& info) {
-                           return info.param == Sample::Cpp ? "Cpp" : "CLibrary";
-                         });
+                         ::testing::Values(Sample::Cpp, Sample::CLibrary), SampleName);
 
 }  // namespace
