@@ -153,8 +153,18 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   std::unique_ptr<TWindowedView> windows;
   if (!line.headless) windows = setup.make_windows(argc, argv);
 
-  std::unique_ptr<TBaseMember> member = Make(setup.make_member_back_end);
-  std::unique_ptr<TBasePolice> police = Make(setup.make_police_back_end);
+  std::unique_ptr<TBaseMember> member;
+  std::unique_ptr<TBasePolice> police;
+  try {
+    member = Make(setup.make_member_back_end);
+    police = Make(setup.make_police_back_end);
+  } catch (const std::exception& error) {
+    // Standard error gets the line as the run unwinds (RunInterfaceHost), a service's
+    // daily log from RunService.
+    if (!line.service) WriteLog(error.what());
+    if (!line.headless) ShowMessageBox({error.what(), "提示", TMessageIcon::Error});
+    throw;
+  }
   std::unique_ptr<TBaseDoorlock> device = Make(setup.make_doorlock);
   if (device) {
     DoorlockGuard guard;

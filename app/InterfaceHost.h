@@ -37,7 +37,9 @@ struct TInterfaceHostSetup {
   std::function<std::unique_ptr<TWindowedView>(int& argc, char** argv)> make_windows;
   // Each factory is called once, on the main thread, after the windows exist (so a
   // windowed run may use the toolkit); the host owns and frees what it returns. An empty
-  // factory, or a null result, attaches nothing.
+  // factory, or a null result, attaches nothing. A back-end factory that throws a
+  // std::exception stops the start-up: its message (UTF-8, one line) goes to the daily
+  // log and to standard error, and into an error box when windowed; the exit code is 1.
   std::function<std::unique_ptr<TBaseDoorlock>()> make_doorlock;
   std::function<std::unique_ptr<TBaseMember>()> make_member_back_end;
   std::function<std::unique_ptr<TBasePolice>()> make_police_back_end;

@@ -2,9 +2,17 @@
 # entry: read by this tree's CMakeLists.txt and by the installed package's
 # KorvelDoorlockConfig.cmake, so that both always ask for the same ones. libsodium,
 # found through pkg-config, is asked for beside this list in both places.
-set(KORVEL_DEPENDENCIES
-  "Threads"
-  "SQLite3"
-  "ODBC"
-  "EXPAT"
-  "Qt6 COMPONENTS Widgets")
+# The Windows edition takes ODBC and its windows from the system.
+if(WIN32)
+  set(KORVEL_DEPENDENCIES
+    "Threads"
+    "SQLite3"
+    "EXPAT")
+else()
+  set(KORVEL_DEPENDENCIES
+    "Threads"
+    "SQLite3"
+    "ODBC"
+    "EXPAT"
+    "Qt6 COMPONENTS Widgets")
+endif()

@@ -44,7 +44,9 @@ function(korvel_encoder_dll target)
     COMMENT "Import library for ${target}.dll")
   add_custom_target(${target}_import_lib DEPENDS ${import_lib})
   add_library(${target}_import INTERFACE)
-  target_link_libraries(${target}_import INTERFACE ${import_lib})
+  # Installed with the kit (cmake/KorvelPackage.cmake) into the library folder.
+  target_link_libraries(${target}_import INTERFACE $<BUILD_INTERFACE:${import_lib}>
+    $<INSTALL_INTERFACE:$<INSTALL_PREFIX>/${CMAKE_INSTALL_LIBDIR}/korvel/lib${target}-import.a>)
   # Whoever binds the DLL also gets ours built beside it.
   add_dependencies(${target}_import ${target}_import_lib ${target})
 endfunction()

@@ -5,25 +5,40 @@
 # The same Korvel:: names exist as aliases in this tree, so examples/ builds either way.
 include(CMakePackageConfigHelpers)
 
-set(korvel_programs KorvelDoorlock cardbench cardbench-plain encoder-sim pmsclient)
+if(WIN32)
+  set(korvel_programs KorvelDoorlock KorvelDoorlockConsole KorvelHost cardbench cardbench-plain)
+else()
+  set(korvel_programs KorvelDoorlock KorvelHost cardbench cardbench-plain encoder-sim pmsclient)
+  # The Qt windows KorvelDoorlock loads for a windowed run (app/QtWindowsModule.h).
+  install(TARGETS korvel-qt-windows LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel)
+
+  # The manual page, compressed as man expects it.
+  set(korvel_man_page ${CMAKE_BINARY_DIR}/man/KorvelDoorlock.1)
+  add_custom_command(OUTPUT ${korvel_man_page}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/man/KorvelDoorlock.1 ${korvel_man_page}
+    COMMAND gzip -9nf ${korvel_man_page}
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/KorvelDoorlock.1 VERBATIM)
+  add_custom_target(man-page ALL DEPENDS ${korvel_man_page}.gz)
+  install(FILES ${korvel_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(TARGETS ${korvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The Qt windows KorvelDoorlock loads for a windowed run (app/QtWindowsModule.h).
-install(TARGETS korvel-qt-windows LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel)
 
-# The manual page, compressed as man expects it.
-set(korvel_man_page ${CMAKE_BINARY_DIR}/man/KorvelDoorlock.1)
-add_custom_command(OUTPUT ${korvel_man_page}.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/man/KorvelDoorlock.1 ${korvel_man_page}
-  COMMAND gzip -9nf ${korvel_man_page}
-  DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/KorvelDoorlock.1 VERBATIM)
-add_custom_target(man-page ALL DEPENDS ${korvel_man_page}.gz)
-install(FILES ${korvel_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
-# Library target and its exported name.
+# Library target and its exported name. On Windows the encoder DLLs go to bin/ beside the
+# programs, and the import libraries that bind them by their plain names to lib/korvel.
 set(korvel_libraries
   platform:Platform common:Common host:Host encoder:Encoder rfdll:rfdll hotel1:hotel1 doorlock:Doorlock
-  member:Member police:Police hostqt:HostForms doorlockqt:DoorlockForms
-  memberqt:MemberForms app:InterfaceHost appqt:QtWindows)
+  backendapi:BackEndApi backend:BackEnd member:Member police:Police app:InterfaceHost)
+if(WIN32)
+  list(APPEND korvel_libraries rfdll_import:rfdll_import hotel1_import:hotel1_import
+    hostwin32:HostForms doorlockwin32:DoorlockForms memberwin32:MemberForms appwin32:Win32Windows)
+  foreach(dll rfdll hotel1)
+    install(FILES ${CMAKE_BINARY_DIR}/encoder/lib${dll}-import.a
+            DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel)
+  endforeach()
+else()
+  list(APPEND korvel_libraries hostqt:HostForms doorlockqt:DoorlockForms memberqt:MemberForms
+    appqt:QtWindows)
+endif()
 set(korvel_library_targets)
 foreach(entry IN LISTS korvel_libraries)
   string(REPLACE ":" ";" entry "${entry}")
@@ -34,17 +49,26 @@ foreach(entry IN LISTS korvel_libraries)
   list(APPEND korvel_library_targets ${target})
 endforeach()
 install(TARGETS ${korvel_library_targets} EXPORT KorvelDoorlockTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel)
 
-# The headers of InterfaceHost.h, its Qt windows, CommandLine.h, the two back-end
-# contracts and the text and INI helpers a back end may use, with everything they include.
-foreach(header
+# The headers of InterfaceHost.h, its windows, CommandLine.h, the two back-end contracts,
+# the C interface of back-end libraries and the text and INI helpers a back end may use,
+# with everything they include.
+set(korvel_headers
     common/DateTime.h common/IniFile.h common/Text.h doorlock/BaseDoorlockUnit.h
     host/InterfaceMode.h host/MessageBox.h app/CommandLine.h app/InterfaceHost.h
-    app/QtWindows.h app/WindowedView.h
-    member/BaseMemberUnit.h police/BasePoliceUnit.h)
+    app/WindowedView.h backend/korvel_backend.h backend/BackEndLibrary.h backend/LibraryCall.h
+    member/BaseMemberUnit.h member/LibraryMemberUnit.h police/BasePoliceUnit.h
+    police/LibraryPoliceUnit.h)
+if(WIN32)
+  list(APPEND korvel_headers app/Win32Windows.h)
+else()
+  list(APPEND korvel_headers app/QtWindows.h)
+endif()
+foreach(header IN LISTS korvel_headers)
   get_filename_component(folder ${header} DIRECTORY)
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel/${folder})
 endforeach()

@@ -11,7 +11,11 @@
 #include "DemoPoliceBackEnd.h"
 #include "app/CommandLine.h"
 #include "app/InterfaceHost.h"
+#ifdef _WIN32
+#include "app/Win32Windows.h"
+#else
 #include "app/QtWindows.h"
+#endif
 
 namespace {
 
@@ -46,7 +50,11 @@ int main(int argc, char** argv) {
   char** host_argv = host_args.data();
 
   TInterfaceHostSetup setup;
+#ifdef _WIN32
+  setup.make_windows = MakeWin32Windows;
+#else
   setup.make_windows = MakeQtWindows;
+#endif
   if (mode == "2") {
     setup.mode = TInterfaceMode::Police;
     setup.make_police_back_end = [host_argc, host_argv] {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Checks the folders scripts/build-windows.sh made: each holds the programs and our two
-# encoder DLLs; every file in build-windows/win32/bin is 32-bit (PE32, Intel 80386) and
-# every one in win64/bin is PE32+ (x86-64); rfdll.dll
-# and hotel1.dll export the library functions under their plain names; every program
-# imports rfdll.dll and hotel1.dll by those names, and nothing imports a MinGW runtime
+# Checks the folders scripts/build-windows.sh made: each holds the programs, our two
+# encoder DLLs and the example back-end DLLs; every file in build-windows/win32/bin is
+# 32-bit (PE32, Intel 80386) and every one in win64/bin is PE32+ (x86-64); rfdll.dll and
+# hotel1.dll export the library functions, and the example DLLs the back-end functions,
+# under their plain names; every program that drives the encoder imports rfdll.dll and
+# hotel1.dll by those names, and nothing imports a MinGW runtime
 # DLL (the C and C++ runtimes are linked in); nothing links the C++ runtime's thread-exit
 # destructors (see below). The programs a hotel starts from Explorer are windowed (the GUI
 # subsystem: no console flashes before their windows); KorvelDoorlock.com, the server for
@@ -53,7 +54,7 @@ check_edition() {  # folder, file kind pattern, objdump, nm
     return
   }
   for file in KorvelDoorlock.exe KorvelDoorlock.com cardbench.exe cardbench-plain.exe rfdll.dll \
-    hotel1.dll; do
+    hotel1.dll KorvelHost.exe korvel-police-example.dll korvel-member-example.dll; do
     [ -f "$folder/$file" ] || fail "$folder/$file: missing"
   done
   for file in "$folder"/*; do
@@ -82,8 +83,10 @@ check_edition() {  # folder, file kind pattern, objdump, nm
     if [ -n "$subsystem" ] && [[ ! $description =~ \($subsystem\) ]]; then
       fail "$file is not a $subsystem program: $description"
     fi
-    case $file in
-      *.exe | *.com)
+    # The programs that drive the encoder; the hosts of back ends (KorvelHost.exe,
+    # KorvelDemoHost.exe) need no encoder.
+    case ${file##*/} in
+      KorvelDoorlock.* | cardbench*.exe | encoder-check.exe)
         for dll in rfdll.dll hotel1.dll; do
           grep -qx "$dll" <<<"$imports" || fail "$file does not import $dll"
         done
@@ -93,7 +96,9 @@ check_edition() {  # folder, file kind pattern, objdump, nm
   done
 
   local entry dll names name
-  for entry in "rfdll opencomm closecomm dv_beep" "hotel1 wrkey_t5557 rdkey_t5557"; do
+  for entry in "rfdll opencomm closecomm dv_beep" "hotel1 wrkey_t5557 rdkey_t5557" \
+    "korvel-police-example korvel_backend_version korvel_police_show_settings korvel_police_current_guest" \
+    "korvel-member-example korvel_backend_version korvel_member_show_settings korvel_member_open_port korvel_member_close_port korvel_member_beep korvel_member_write_card korvel_member_read_card"; do
     set -- $entry
     dll=$folder/$1.dll
     shift

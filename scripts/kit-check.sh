@@ -4,7 +4,8 @@
 # installs it into a fresh temporary prefix, builds examples/ on its own against that
 # prefix (not this tree), runs an installed program to prove its library path, then runs
 # the demo host built there in police mode and in member-card mode, headless, and checks
-# one exchange of each with pmsclient. All but the product build lives in a temporary
+# one exchange of each with pmsclient, and one of the installed KorvelHost with the police
+# example library built there. All but the product build lives in a temporary
 # folder, removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,10 +34,13 @@ pmsclient=$prefix/bin/pmsclient
 # shellcheck source=lib/free-port.sh
 . scripts/lib/free-port.sh
 
-# start_host MODE PORT: runs the demo host headless in $work/run with Option.ini as
-# written there, and returns once it listens on PORT.
+# start_host MODE PORT [ARGS]: runs the demo host (or the installed KorvelHost with ARGS)
+# headless in $work/run with Option.ini as written there, and returns once it listens on
+# PORT.
 start_host() {
-  "$demo_host" --mode "$1" --headless --dir "$work/run" >"$work/run/host.out" 2>&1 &
+  local program=$demo_host
+  [ $# -gt 2 ] && program=$prefix/bin/KorvelHost
+  "$program" --mode "$1" "${@:3}" --headless --dir "$work/run" >"$work/run/host.out" 2>&1 &
   host_pid=$!
   for _ in $(seq 200); do
     (exec 3<>"/dev/tcp/127.0.0.1/$2") 2>/dev/null && return 0
@@ -88,4 +92,14 @@ expect "member read reply" "$read" "<DoorResponse><RequestID></RequestID><Result
 </ResultCode><ResultMessage>读卡成功</ResultMessage><CardNo>M0042</CardNo><ExpireDate>\
 2030-12-31</ExpireDate><GuestName>Li Lei</GuestName><Score>7</Score><Password>123456</Password>\
 </DoorResponse>"
-echo "kit-check: installed, built examples/ against the package, both modes answered"
+# The installed KorvelHost with the police example built from the installed header.
+port=$(free_port)
+printf '[SysOption]\r\nPolicePortNo=%s\r\n' "$port" >"$work/run/Option.ini"
+start_host 2 "$port" --back-end "$work/examples/korvel-police-example.so"
+reply=$(echo '<Query/>' | "$pmsclient" --port "$port" -)
+stop_host
+expect "KorvelHost police reply" "${reply%%<Name>*}" "<PoliceResponse><Guest><RoomNo>0808</RoomNo>\
+<EnterTime>2026-03-15 14:30:00</EnterTime><IdCardTypeID>11</IdCardTypeID><IdCardNo>110101199001011234\
+</IdCardNo>"
+echo "kit-check: installed, built examples/ against the package, both modes answered, and\
+ KorvelHost served the police example built there"

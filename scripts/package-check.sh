@@ -53,7 +53,7 @@ for file in \
   /usr/bin/pmsclient /usr/lib/korvel/librfdll.so /usr/lib/korvel/libhotel1.so \
   /usr/lib/systemd/system/korvel-doorlock.service /usr/share/man/man1/KorvelDoorlock.1.gz \
   /usr/share/doc/korvel-doorlock/copyright /usr/share/doc/korvel-doorlock/changelog.gz \
-  /usr/include/korvel/app/InterfaceHost.h \
+  /usr/bin/KorvelHost /usr/include/korvel/app/InterfaceHost.h /usr/include/korvel/backend/korvel_backend.h \
   /usr/lib/cmake/KorvelDoorlock/KorvelDoorlockConfig.cmake; do
   grep -qx "$file" "$work/files" || fail "the package lacks $file"
 done

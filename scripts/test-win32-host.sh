@@ -10,7 +10,9 @@
 # from taking commands; the password changed from the tool bar is the one that Exit from
 # the menu (Alt+F, X) then asks, and it ends the program with exit code 0. Started again,
 # the end of the Windows session stops it without the password, keeping a card record
-# that waits for its database.
+# that waits for its database. Then KorvelHost.exe in member-card mode with the example
+# DLL: its main window's Test opens the member-card test dialog, whose buttons call the
+# DLL; and a DLL that is missing stops a windowed start with a message box.
 # Needs the x86-64 Windows build (scripts/build-windows.sh) and the Linux build
 # ($BUILD_DIR, default build) for encoder-sim and pmsclient. Prints its time at the end.
 set -euo pipefail
@@ -19,12 +21,13 @@ start=$(date +%s)
 ./scripts/install-deps.sh >/dev/null
 
 program=$PWD/build-windows/win64/bin/KorvelDoorlock.exe
+host_program=$PWD/build-windows/win64/bin/KorvelHost.exe
 sim=${BUILD_DIR:-build}/bin/encoder-sim
 pms=${BUILD_DIR:-build}/bin/pmsclient
 title=澜桥Vexa门锁接口
 menu_bar=19  # Wine's menu bar height
 prompt=请输入管理员密码
-for file in "$program" "$sim" "$pms"; do
+for file in "$program" "$host_program" "$sim" "$pms"; do
   [ -x "$file" ] || { echo "test-win32-host: $file is missing" >&2; exit 1; }
 done
 
@@ -261,5 +264,73 @@ grep -qP "^C\t[^\t]*\t$card_no\t" "$hotel/WaitingRows.spool" ||
   fail "the waiting card record $card_no is not kept for the next start"
 iconv -f GBK -t UTF-8 "$hotel"/*.LOG | grep -q '未能写入数据库, 已保存在' ||
   fail "the log does not say where the waiting card record is kept"
+
+# KorvelHost.exe in member-card mode with the example DLL: Test from the menu opens the
+# member-card test dialog, whose buttons call the DLL. A card the PMS writes is read into
+# the dialog, which writes it again on the alliance channel; the PMS then reads it there.
+# A DLL that cannot be loaded stops a windowed start with a message box and exit code 1.
+member_dll=$(windows_path "$PWD/build-windows/win64/bin/korvel-member-example.dll")
+member=$work/member
+mkdir "$member"
+printf '[SysOption]\r\nMemberPortNo=0\r\n' >"$member/Option.ini"
+"$wine" "$host_program" --mode 3 --back-end "$member_dll" --dir "$(windows_path "$member")" \
+  >"$work/host.log" 2>&1 &
+host_pid=$!
+member_title=澜桥Vexa会员卡接口
+main=$(await_window "$member_title")
+await_listening_port " in member-card mode"
+# send REQUEST: the PMS's request, and its reply.
+send() {
+  printf '%s' "$1" >"$work/request.xml"
+  "$pms" --port "$port" "$work/request.xml" || fail "pmsclient failed on $1"
+}
+reply=$(send '<R type="WriteMemberCard"><I/><N>M-0420</N><A/><B/><C/></R>')
+grep -q '<ResultCode>200</ResultCode>' <<<"$reply" || fail "the PMS's write was answered: $reply"
+xdotool mousemove --window "$main" 100 100 click 1
+xdotool key alt+t t
+dialog=$(await_window 测试)
+window_geometry "$dialog"
+[ "$WIDTH"x"$HEIGHT" = 441x311 ] || fail "the member-card test dialog is ${WIDTH}x$HEIGHT"
+click_at "24 16 75 25"    # 打开串口
+click_at "160 16 75 25"   # Beep
+click_at "118 221 75 25"  # 读卡: the card the PMS wrote, into the card number box
+click_at "150 77 169 21"  # the alliance card
+xdotool key Down
+click_at "238 221 75 25"  # 写卡
+read_11='<R type="ReadMemberCard"><I/><F>0</F><C>11</C></R>'
+for _ in $(seq 100); do
+  reply=$(send "$read_11")
+  grep -q '<ResultCode>200</ResultCode>' <<<"$reply" && break
+  sleep 0.1
+done
+grep -q '<ResultCode>200</ResultCode><ResultMessage>读卡成功</ResultMessage><CardNo>M0420</CardNo>' \
+  <<<"$reply" || fail "the test dialog wrote no card M-0420 on channel 11 through the DLL: $reply"
+for _ in 1 2 3; do
+  click_at "10 10 1 1"
+  xdotool key alt+F4
+  for _ in $(seq 30); do
+    xdotool search --onlyvisible --name '^测试$' >/dev/null 2>&1 || break 2
+    sleep 0.1
+  done
+done
+await_gone 测试
+"$wine" wineboot --end-session >/dev/null 2>&1 || fail "wineboot --end-session failed"
+await_process_end "$host_pid" || fail "the end of the session did not end KorvelHost.exe"
+status=0
+wait "$host_pid" || status=$?
+host_pid=""
+[ $status -eq 0 ] || fail "KorvelHost.exe ended with exit code $status"
+
+"$wine" "$host_program" --mode 3 --back-end 'C:\missing.dll' --dir "$(windows_path "$member")" \
+  >"$work/host.log" 2>&1 &
+host_pid=$!
+dismiss_message 提示
+await_process_end "$host_pid" || fail "KorvelHost.exe without its DLL did not end"
+status=0
+wait "$host_pid" || status=$?
+host_pid=""
+[ $status -eq 1 ] || fail "KorvelHost.exe without its DLL ended with exit code $status"
+iconv -f GBK -t UTF-8 "$member"/*.LOG | grep -qF 'The back end C:\missing.dll cannot be loaded' ||
+  fail "the daily log does not name the missing DLL"
 
 echo "test-win32-host: passed in $(($(date +%s) - start)) s"

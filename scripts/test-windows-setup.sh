@@ -27,7 +27,8 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 # shellcheck source=lib/wine-com-port.sh
 . scripts/lib/wine-com-port.sh
-programs=(KorvelDoorlock.exe KorvelDoorlock.com cardbench.exe cardbench-plain.exe)
+programs=(KorvelDoorlock.exe KorvelDoorlock.com cardbench.exe cardbench-plain.exe KorvelHost.exe
+  korvel-police-example.dll korvel-member-example.dll)
 carried=("${programs[@]}" rfdll.dll hotel1.dll README.txt uninstall.exe)
 stop_line=接口监听服务器已经停止。
 

@@ -73,8 +73,9 @@ for target in win32:i686 win64:x86_64; do
   cmake --build "build-windows/vendor-$edition" -j2 >/dev/null
   cmake -S . -B "build-windows/cdecl-$edition" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORVEL_WINDOWS_DEPS="$korvel_cache/windows-deps/$edition" \
-    -DKORVEL_ENCODER_CALLCONV=cdecl "${launcher[@]}" >/dev/null
-  cmake --build "build-windows/cdecl-$edition" -j2 --target encoder-check >/dev/null
+    -DKORVEL_ENCODER_CALLCONV=cdecl -DKORVEL_BACKEND_CALLCONV=cdecl "${launcher[@]}" >/dev/null
+  cmake --build "build-windows/cdecl-$edition" -j2 --target encoder-check korvel-police-example \
+    >/dev/null
   mkdir -p "$work/vendor-$edition"
   cp "build-windows/cdecl-$edition/bin/encoder-check.exe" \
     "build-windows/vendor-$edition"/bin/{rfdll,hotel1}.dll "$work/vendor-$edition/"
@@ -199,3 +200,96 @@ cmake -S . -B "$build" -DKORVEL_WINE_EDITION="$PWD/$bin" >/dev/null
 cmake --build "$build" -j2 --target doorlock_e2e_wine_tests >/dev/null
 ctest --test-dir "$build" -L wine -j2 --output-on-failure --no-tests=error ||
   fail "the door-lock tests under Wine failed"
+
+# ---- Back-end libraries: KorvelHost.exe with the example DLLs --------------------------
+
+# KorvelHost.exe --headless in C:\korvel-host with the police example, the member-card
+# example, and the libraries it must refuse (build-windows/win64/test-bin), each refused
+# with its line on standard error and in the daily log and exit code 1.
+host_dir=$WINEPREFIX/drive_c/korvel-host
+mkdir -p "$host_dir"
+cp "$bin"/KorvelHost.exe "$bin"/rfdll.dll "$bin"/hotel1.dll "$bin"/korvel-police-example.dll \
+  "$bin"/korvel-member-example.dll build-windows/win64/test-bin/korvel-broken-*.dll "$host_dir/"
+cp "build-windows/cdecl-win64/bin/korvel-police-example.dll" "$host_dir/korvel-police-cdecl.dll"
+printf '%s\r\n' '[SysOption]' PolicePortNo=0 MemberPortNo=0 >"$host_dir/Option.ini"
+
+# Runs KorvelHost.exe with $1 (mode) and $2 (library in C:\korvel-host) until it listens.
+start_host() {
+  start_headless "$host_dir/KorvelHost.exe" --mode "$1" --back-end "C:\\korvel-host\\$2" \
+    --dir 'C:\korvel-host'
+}
+# Sends the request $1 to the host on $port and prints the reply.
+send() {
+  printf '%s' "$1" >"$work/request.xml"
+  "$pms" --port "$port" "$work/request.xml" || fail "pmsclient failed on $1"
+}
+end_host() {
+  "$wine" wineboot --end-session >/dev/null 2>&1 || fail "wineboot --end-session failed"
+  expect_stopped "the end of the session"
+}
+
+guest='<PoliceResponse><Guest><RoomNo>0808</RoomNo><EnterTime>2026-03-15 14:30:00</EnterTime><IdCardTypeID>11</IdCardTypeID><IdCardNo>110101199001011234</IdCardNo><Name>李雷</Name><Nationality>CHN</Nationality><GenderID>1</GenderID><SalutationID>2</SalutationID><CountryCode>156</CountryCode><ProvinceCode>110000</ProvinceCode><Address>北京市东城区</Address><Birthday>1990-01-01</Birthday></Guest></PoliceResponse>'
+# The police example, and the same built for cdecl: x86-64 has one convention, so both
+# serve (on 32-bit Windows the cdecl one is refused; checked by its code below).
+for library in korvel-police-example.dll korvel-police-cdecl.dll; do
+  start_host 2 "$library"
+  reply=$(send '<Query/>')
+  [ "$reply" = "$guest" ] || fail "$library answered: $reply"
+  end_host
+done
+echo "test-windows: KorvelHost.exe answered with the police example DLL's guest"
+
+start_host 3 korvel-member-example.dll
+reply=$(send '<R type="WriteMemberCard"><I/><N>M-0815</N><A>李四</A><B>2030-12-31</B><C>100</C></R>')
+grep -q '<ResultCode>200</ResultCode><ResultMessage>写卡成功</ResultMessage><CardNo>M-0815</CardNo>' \
+  <<<"$reply" || fail "the member example's write was answered: $reply"
+reply=$(send '<R type="ReadMemberCard"><I/><F>1</F></R>')
+[ "$reply" = '<DoorResponse><RequestID></RequestID><ResultCode>200</ResultCode><ResultMessage>读卡成功</ResultMessage><CardNo>M0815</CardNo><ExpireDate>2030-12-31</ExpireDate><GuestName>李四</GuestName><Score>100</Score><Password>123456</Password></DoorResponse>' ] ||
+  fail "the member example's read was answered: $reply"
+end_host
+echo "test-windows: KorvelHost.exe wrote and read a member card through the example DLL"
+
+# refused LIBRARY LINE: KorvelHost.exe --mode 2 with LIBRARY ends with 1 and says LINE.
+refused() {
+  local status=0 log
+  "$wine" "$host_dir/KorvelHost.exe" --mode 2 --back-end "C:\\korvel-host\\$1" --headless \
+    --dir 'C:\korvel-host' >"$work/refused.out" 2>"$work/refused.err" || status=$?
+  [ $status -eq 1 ] || fail "KorvelHost.exe with $1 ended with $status"
+  [ "$(tr -d '\r' <"$work/refused.err")" = "KorvelHost.exe: $2" ] ||
+    fail "KorvelHost.exe with $1 said: $(cat "$work/refused.err")"
+  log=$(cat "$host_dir"/*.LOG | iconv -f GBK -t UTF-8 | tr -d '\r')
+  grep -qF " $2" <<<"$log" || fail "the daily log lacks: $2"
+}
+refused missing.dll 'The back end C:\korvel-host\missing.dll cannot be loaded: there is no such file.'
+refused korvel-broken-no-version.dll 'The back end C:\korvel-host\korvel-broken-no-version.dll has no function korvel_backend_version: it is no back end of this kind, or not of this version.'
+refused korvel-broken-other-version.dll 'The back end C:\korvel-host\korvel-broken-other-version.dll cannot serve: it speaks back-end interface version 2 and this host version 1.'
+echo "test-windows: KorvelHost.exe refused a missing DLL, one without its version and one of another"
+
+# The 32-bit DLLs, which no code here runs, by their code: plain export names; the
+# example's functions __stdcall (the callee takes its arguments off the stack: ret $0xc
+# for the guest's three) and its version 1; the cdecl build's plain ret and version 0x101,
+# which a __stdcall host refuses (VersionRefusal, tested on Linux).
+objdump=i686-w64-mingw32-objdump
+# The code of the function $2 in DLL $1, from its symbol to the next.
+function_code() {
+  "$objdump" -d "$1" | awk -v name="$2" '/^[0-9a-f]+ <.*>:$/ {inside = index($0, "<" name) > 0}
+    inside'
+}
+for dll in build-windows/win32/bin/korvel-police-example.dll \
+  build-windows/cdecl-win32/bin/korvel-police-example.dll build-windows/win32/bin/korvel-member-example.dll; do
+  names=$("$objdump" -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+    sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p')
+  grep -qx korvel_backend_version <<<"$names" || fail "$dll does not export korvel_backend_version"
+  if grep -q '@' <<<"$names"; then fail "$dll exports decorated names: $names"; fi
+done
+stdcall=build-windows/win32/bin/korvel-police-example.dll
+cdecl=build-windows/cdecl-win32/bin/korvel-police-example.dll
+function_code "$stdcall" _korvel_police_current_guest@12 | grep -qE 'ret +\$0xc' ||
+  fail "$stdcall: korvel_police_current_guest is not __stdcall"
+function_code "$stdcall" _korvel_backend_version@0 | grep -qE 'mov +\$0x1,%eax' ||
+  fail "$stdcall: korvel_backend_version does not return 1"
+function_code "$cdecl" _korvel_police_current_guest | grep -qE '[[:space:]]ret[[:space:]]*$' ||
+  fail "$cdecl: korvel_police_current_guest is not __cdecl"
+function_code "$cdecl" _korvel_backend_version | grep -qE 'mov +\$0x101,%eax' ||
+  fail "$cdecl: korvel_backend_version does not return 0x101"
+echo "test-windows: the 32-bit example DLLs are __stdcall with plain names; the cdecl build says so"

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "CInterfaceRoute.h"
 #include "PmsLoopback.h"
 #include "RecordingMember.h"
 #include "common/Text.h"
@@ -10,6 +11,7 @@
 namespace {
 
 using korvel::Utf8ToGbk;
+using korvel_test::BackEndRoute;
 using korvel_test::RecordingMember;
 using korvel_test::Text;
 
@@ -31,7 +33,8 @@ std::string WriteRequest(const std::string& card_no, const std::string& extra = 
 const char kReadRequest[] =
     "<Request type=\"ReadMemberCard\"><RequestID>7</RequestID><Flag>1</Flag></Request>";
 
-class MemberHandlerTest : public ::testing::Test {
+// Every case runs with the back end attached as a C++ class and through the C interface.
+class MemberHandlerTest : public ::testing::TestWithParam<BackEndRoute> {
  protected:
   // The log expected for a request that was answered after `outcome` was logged.
   std::string Logged(const std::string& request, const std::string& outcome = "") {
@@ -41,12 +44,12 @@ class MemberHandlerTest : public ::testing::Test {
 
   korvel_test::ScopedLog log_;
   RecordingMember back_end_;
-  korvel_test::ScopedMemberBackEnd attach_{&back_end_};
+  korvel_test::ScopedMemberRoute attach_{GetParam(), &back_end_};
   korvel_test::LoopbackListener listener_{
       [] { return std::make_unique<TMemberMessageHandler>(nullptr); }};
 };
 
-TEST_F(MemberHandlerTest, WriteSuccessPassesGbkTextsAndAnswersUnescaped) {
+TEST_P(MemberHandlerTest, WriteSuccessPassesGbkTextsAndAnswersUnescaped) {
   // A blank-padded type is accepted; values lose what GBK cannot hold (Ő) and keep "<"
   // and "&" as they are once their references are resolved.
   const std::string request =
@@ -65,12 +68,12 @@ TEST_F(MemberHandlerTest, WriteSuccessPassesGbkTextsAndAnswersUnescaped) {
   EXPECT_EQ(log_.Entries(), Logged(request, "写卡成功,卡号为:会员?<1"));
 }
 
-TEST_F(MemberHandlerTest, WriteFailureAndMissingBackEndAnswer500WithTheCardNumber) {
+TEST_P(MemberHandlerTest, WriteFailureAndMissingBackEndAnswer500WithTheCardNumber) {
   const std::string request = WriteRequest("M0001");
   back_end_.WriteResult = false;
   EXPECT_EQ(listener_.Exchange(request), Reply("500", "写卡失败", "M0001"));
   {
-    korvel_test::ScopedMemberBackEnd detach(nullptr);
+    korvel_test::ScopedMemberRoute detach(GetParam(), nullptr);
     EXPECT_EQ(listener_.Exchange(request), Reply("500", "写卡失败", "M0001"));
   }
   EXPECT_EQ(back_end_.Writes().size(), 1u);
@@ -78,7 +81,7 @@ TEST_F(MemberHandlerTest, WriteFailureAndMissingBackEndAnswer500WithTheCardNumbe
             Logged(request, "写卡失败,卡号为:M0001") + Logged(request, "写卡失败,卡号为:M0001"));
 }
 
-TEST_F(MemberHandlerTest, ReadSuccessCleansTheCardNumberAndPassesTextsUnchanged) {
+TEST_P(MemberHandlerTest, ReadSuccessCleansTheCardNumberAndPassesTextsUnchanged) {
   // 丄 is GBK 81 41: its second byte looks like "A" but belongs to the character.
   back_end_.CardNo = Utf8ToGbk("AB-12 34.丄");
   back_end_.Password = "pw&1";
@@ -91,7 +94,7 @@ TEST_F(MemberHandlerTest, ReadSuccessCleansTheCardNumberAndPassesTextsUnchanged)
   EXPECT_EQ(log_.Entries(), Logged(kReadRequest, "读卡成功，卡号为：AB1234"));
 }
 
-TEST_F(MemberHandlerTest, CleaningDropsGbkPairsAndLoneHighBytes) {
+TEST_P(MemberHandlerTest, CleaningDropsGbkPairsAndLoneHighBytes) {
   // A high byte that no trail byte (40-7E, 80-FE) follows is dropped alone.
   const std::string high_81 = "\x81", high_fe = "\xFE", byte_80 = "\x80", byte_ff = "\xFF";
   const std::pair<std::string, std::string> cases[] = {
@@ -109,25 +112,25 @@ TEST_F(MemberHandlerTest, CleaningDropsGbkPairsAndLoneHighBytes) {
   }
 }
 
-TEST_F(MemberHandlerTest, ReadSuccessWithNullTextsGivesEmptyElements) {
+TEST_P(MemberHandlerTest, ReadSuccessWithNullTextsGivesEmptyElements) {
   EXPECT_EQ(listener_.Exchange(kReadRequest), Reply("200", "读卡成功", ""));
   EXPECT_EQ(log_.Entries(), Logged(kReadRequest, "读卡成功，卡号为："));
 }
 
-TEST_F(MemberHandlerTest, ReadFailureAndMissingBackEndAnswer500WithEmptyFields) {
+TEST_P(MemberHandlerTest, ReadFailureAndMissingBackEndAnswer500WithEmptyFields) {
   // Texts handed out with a failure are not passed on.
   back_end_.ReadResult = false;
   back_end_.CardNo = "123";
   back_end_.GuestName = "x";
   EXPECT_EQ(listener_.Exchange(kReadRequest), Reply("500", "读卡失败", ""));
   {
-    korvel_test::ScopedMemberBackEnd detach(nullptr);
+    korvel_test::ScopedMemberRoute detach(GetParam(), nullptr);
     EXPECT_EQ(listener_.Exchange(kReadRequest), Reply("500", "读卡失败", ""));
   }
   EXPECT_EQ(log_.Entries(), Logged(kReadRequest, "读卡失败") + Logged(kReadRequest, "读卡失败"));
 }
 
-TEST_F(MemberHandlerTest, FlagAndChannelComeFromTheirPositions) {
+TEST_P(MemberHandlerTest, FlagAndChannelComeFromTheirPositions) {
   struct Case {
     std::string request;
     bool write;
@@ -154,7 +157,7 @@ TEST_F(MemberHandlerTest, FlagAndChannelComeFromTheirPositions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
     RecordingMember back_end;
-    korvel_test::ScopedMemberBackEnd attach(&back_end);
+    korvel_test::ScopedMemberRoute attach(GetParam(), &back_end);
     EXPECT_NE(listener_.Exchange(c.request), "");
     if (c.write) {
       ASSERT_EQ(back_end.Writes().size(), 1u);
@@ -167,7 +170,7 @@ TEST_F(MemberHandlerTest, FlagAndChannelComeFromTheirPositions) {
   }
 }
 
-TEST_F(MemberHandlerTest, UnservableRequestsGetNoReplyAndOnlyTheReceivedEntry) {
+TEST_P(MemberHandlerTest, UnservableRequestsGetNoReplyAndOnlyTheReceivedEntry) {
   const std::string requests[] = {
       "<Request type=\"writemembercard\"><I/><N>1</N><A/><B/><C/></Request>",
       "<Request><I/><N>1</N><A/><B/><C/></Request>",
@@ -203,14 +206,18 @@ class FailingMember : public TBaseMember {
   }
 };
 
-TEST_F(MemberHandlerTest, BackEndErrorIsLoggedAndEndsTheRequestWithoutReply) {
+TEST_P(MemberHandlerTest, BackEndErrorIsLoggedAndEndsTheRequestWithoutReply) {
   FailingMember failing;
-  korvel_test::ScopedMemberBackEnd attach(&failing);
+  korvel_test::ScopedMemberRoute attach(GetParam(), &failing);
   const std::string write = WriteRequest("M1");
   EXPECT_EQ(listener_.Exchange(write), "");
   EXPECT_EQ(listener_.Exchange(kReadRequest), "");
   EXPECT_EQ(log_.Entries(), Logged(write, "后端 WriteCard 出错: 写卡器离线") +
                                 Logged(kReadRequest, "后端 ReadCard 出错: 未知错误"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, MemberHandlerTest,
+                         ::testing::Values(BackEndRoute::Cpp, BackEndRoute::CInterface),
+                         korvel_test::RouteName);
 
 }  // namespace

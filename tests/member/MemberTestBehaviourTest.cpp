@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "CInterfaceRoute.h"
 #include "RecordingMember.h"
 #include "common/Text.h"
 #include "host/MessageBox.h"
@@ -15,10 +16,14 @@
 namespace {
 
 using korvel::Utf8ToGbk;
+using korvel_test::BackEndRoute;
 using korvel_test::RecordingMember;
 using korvel_test::Text;
 
-TEST(MemberTestBehaviour, PassesTheChannelOfTheTextAndTheCardNumberInGbk) {
+// Every case runs with the back end attached as a C++ class and through the C interface.
+class MemberTestBehaviour : public ::testing::TestWithParam<BackEndRoute> {};
+
+TEST_P(MemberTestBehaviour, PassesTheChannelOfTheTextAndTheCardNumberInGbk) {
   struct Case {
     const char* channel_text;
     int32_t channel;
@@ -32,7 +37,7 @@ TEST(MemberTestBehaviour, PassesTheChannelOfTheTextAndTheCardNumberInGbk) {
       {"", 11, "M-2", Text("M-2")},
   };
   RecordingMember back_end;
-  korvel_test::ScopedMemberBackEnd attach(&back_end);
+  korvel_test::ScopedMemberRoute attach(GetParam(), &back_end);
   const TMemberTestBehaviour behaviour;
   for (const Case& c : cases) {
     behaviour.WriteCard(c.card_no, c.channel_text);
@@ -53,9 +58,9 @@ TEST(MemberTestBehaviour, PassesTheChannelOfTheTextAndTheCardNumberInGbk) {
   }
 }
 
-TEST(MemberTestBehaviour, ReadShowsWhatWasHandedOutWhateverTheResult) {
+TEST_P(MemberTestBehaviour, ReadShowsWhatWasHandedOutWhateverTheResult) {
   RecordingMember back_end;
-  korvel_test::ScopedMemberBackEnd attach(&back_end);
+  korvel_test::ScopedMemberRoute attach(GetParam(), &back_end);
   back_end.CardNo = "M-0001";
   back_end.Password = Utf8ToGbk("密码1");
   const TMemberTestBehaviour behaviour;
@@ -70,14 +75,25 @@ TEST(MemberTestBehaviour, ReadShowsWhatWasHandedOutWhateverTheResult) {
   EXPECT_EQ(shown.Password, "");
 }
 
-TEST(MemberTestBehaviour, ButtonsDoNothingWithoutABackEnd) {
-  korvel_test::ScopedMemberBackEnd detach(nullptr);
+TEST_P(MemberTestBehaviour, ButtonsDoNothingWithoutABackEnd) {
+  korvel_test::ScopedMemberRoute detach(GetParam(), nullptr);
   const TMemberTestBehaviour behaviour;
   behaviour.OpenPort();
   behaviour.WriteCard("1", "");
   const TMemberCardShown shown = behaviour.ReadCard("");
   EXPECT_EQ(shown.CardNo, "");
   EXPECT_EQ(shown.Password, "");
+}
+
+TEST_P(MemberTestBehaviour, PortButtonsReachTheBackEnd) {
+  RecordingMember back_end;
+  korvel_test::ScopedMemberRoute attach(GetParam(), &back_end);
+  const TMemberTestBehaviour behaviour;
+  behaviour.OpenPort();
+  behaviour.Beep();
+  behaviour.Beep();
+  behaviour.ClosePort();
+  EXPECT_EQ(back_end.PortCalls(), (std::vector<int>{1, 1, 2}));
 }
 
 // A back end that raises a message box while it holds its own lock, as one that reports
@@ -107,9 +123,9 @@ class LockingMember : public TBaseMember {
   }
 };
 
-TEST(MemberTestBehaviour, MessageOfTheBackEndIsShownOnceItsCallHasReturned) {
+TEST_P(MemberTestBehaviour, MessageOfTheBackEndIsShownOnceItsCallHasReturned) {
   LockingMember back_end;
-  korvel_test::ScopedMemberBackEnd attach(&back_end);
+  korvel_test::ScopedMemberRoute attach(GetParam(), &back_end);
   std::vector<bool> lock_free_when_shown;
   const TMessageSink previous = SetMessageSink([&](const TMessage&) {
     const bool free = back_end.lock.try_lock();
@@ -130,5 +146,9 @@ TEST(MemberTestBehaviour, MessageOfTheBackEndIsShownOnceItsCallHasReturned) {
   SetMessageSink(previous);
   EXPECT_EQ(lock_free_when_shown, std::vector<bool>(10, true));
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, MemberTestBehaviour,
+                         ::testing::Values(BackEndRoute::Cpp, BackEndRoute::CInterface),
+                         korvel_test::RouteName);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "CInterfaceRoute.h"
 #include "PmsLoopback.h"
 #include "common/Text.h"
 #include "police/PoliceMessageHandlerUnit.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using korvel::Utf8ToGbk;
+using korvel_test::BackEndRoute;
 
 // A police back end whose current guest is whatever the test puts in `Guest`.
 class FixedGuestPolice : public TBasePolice {
@@ -23,17 +25,6 @@ class FixedGuestPolice : public TBasePolice {
     return Guest ? std::make_shared<const TGuest>(*Guest) : nullptr;
   }
   std::optional<TGuest> Guest;
-};
-
-class ScopedPoliceBackEnd {
- public:
-  explicit ScopedPoliceBackEnd(TBasePolice* back_end) : previous_(PoliceBackEnd) {
-    PoliceBackEnd = back_end;
-  }
-  ~ScopedPoliceBackEnd() { PoliceBackEnd = previous_; }
-
- private:
-  TBasePolice* previous_;
 };
 
 TGuest Guest(const std::string& gender_id) {
@@ -60,7 +51,8 @@ const char kGuestText[] =
 
 const std::string kNul(1, '\0');
 
-class PoliceHandlerTest : public ::testing::Test {
+// Every case runs with the back end attached as a C++ class and through the C interface.
+class PoliceHandlerTest : public ::testing::TestWithParam<BackEndRoute> {
  protected:
   std::string Logged(const std::string& request, const std::string& reply = "") {
     return Utf8ToGbk("收到消息: \r\n" + request + "\r\n" +
@@ -69,12 +61,12 @@ class PoliceHandlerTest : public ::testing::Test {
 
   korvel_test::ScopedLog log_;
   FixedGuestPolice back_end_;
-  ScopedPoliceBackEnd attach_{&back_end_};
+  korvel_test::ScopedPoliceRoute attach_{GetParam(), &back_end_};
   korvel_test::LoopbackListener listener_{
       [] { return std::make_unique<TPoliceMessageHandler>(nullptr); }};
 };
 
-TEST_F(PoliceHandlerTest, EveryRequestIsAnsweredWithTheCurrentGuest) {
+TEST_P(PoliceHandlerTest, EveryRequestIsAnsweredWithTheCurrentGuest) {
   back_end_.Guest = Guest("1");
   const std::string reply = std::string("<PoliceResponse>") + kGuestText + "</PoliceResponse>";
   std::string expected_log;
@@ -87,37 +79,37 @@ TEST_F(PoliceHandlerTest, EveryRequestIsAnsweredWithTheCurrentGuest) {
   EXPECT_EQ(log_.Entries(), expected_log);
 }
 
-TEST_F(PoliceHandlerTest, NoGuestOrNoBackEndGivesTheEmptyReply) {
+TEST_P(PoliceHandlerTest, NoGuestOrNoBackEndGivesTheEmptyReply) {
   const std::string empty = "<PoliceResponse></PoliceResponse>";
   EXPECT_EQ(listener_.Exchange("<Q/>"), empty + kNul);
   {
-    ScopedPoliceBackEnd detach(nullptr);
+    korvel_test::ScopedPoliceRoute detach(GetParam(), nullptr);
     EXPECT_EQ(listener_.Exchange("<Q/>"), empty + kNul);
   }
   EXPECT_EQ(log_.Entries(), Logged("<Q/>", empty) + Logged("<Q/>", empty));
 }
 
-TEST_F(PoliceHandlerTest, GenderIdWithLeadingZerosKeepsItsTextAndAddsOne) {
+TEST_P(PoliceHandlerTest, GenderIdWithLeadingZerosKeepsItsTextAndAddsOne) {
   back_end_.Guest = Guest("007");
   const std::string reply = listener_.Exchange("<Q/>");
   EXPECT_NE(reply.find("<GenderID>007</GenderID><SalutationID>8</SalutationID>"), std::string::npos)
       << reply;
 }
 
-TEST_F(PoliceHandlerTest, UnusableGenderIdAbandonsTheRequest) {
+TEST_P(PoliceHandlerTest, UnusableGenderIdAbandonsTheRequest) {
   back_end_.Guest = Guest("M");
   EXPECT_EQ(listener_.Exchange("<Q/>"), "");
   EXPECT_EQ(log_.Entries(), Logged("<Q/>"));
 }
 
-TEST_F(PoliceHandlerTest, BackEndErrorIsLoggedAndEndsTheRequestWithoutReply) {
+TEST_P(PoliceHandlerTest, BackEndErrorIsLoggedAndEndsTheRequestWithoutReply) {
   class FailingPolice : public TBasePolice {
    public:
     std::shared_ptr<const TGuest> GetCurrentGuest() override {
       throw std::runtime_error(Utf8ToGbk("登记库不可用"));
     }
   } failing;
-  ScopedPoliceBackEnd attach(&failing);
+  korvel_test::ScopedPoliceRoute attach(GetParam(), &failing);
   EXPECT_EQ(listener_.Exchange("<Q/>"), "");
   EXPECT_EQ(log_.Entries(),
             Logged("<Q/>") + Utf8ToGbk("后端 GetCurrentGuest 出错: 登记库不可用\r\n"));
@@ -141,9 +133,9 @@ class ChangingGuestPolice : public TBasePolice {
   std::shared_ptr<const TGuest> guest_;
 };
 
-TEST_F(PoliceHandlerTest, GuestReplacedDuringRequestsGivesWholeReplies) {
+TEST_P(PoliceHandlerTest, GuestReplacedDuringRequestsGivesWholeReplies) {
   ChangingGuestPolice changing;
-  ScopedPoliceBackEnd attach(&changing);
+  korvel_test::ScopedPoliceRoute attach(GetParam(), &changing);
   TGuest other = Guest("2");
   other.RoomNo = "0901";
   other.Address = std::string(4096, 'x');  // long enough to be read while replaced
@@ -179,6 +171,10 @@ TEST_F(PoliceHandlerTest, GuestReplacedDuringRequestsGivesWholeReplies) {
   desk.join();
   for (const auto& bad : unexpected) EXPECT_TRUE(bad.empty()) << bad.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, PoliceHandlerTest,
+                         ::testing::Values(BackEndRoute::Cpp, BackEndRoute::CInterface),
+                         korvel_test::RouteName);
 
 TEST(GuestToXml, SalutationIsGenderIdPlusOne) {
   const std::pair<std::string, std::string> cases[] = {
