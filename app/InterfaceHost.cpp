@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/CommandLine.h"
+#include "app/ModeSetup.h"
 #include "common/DateTime.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
@@ -18,8 +20,6 @@
 #include "host/MessageBox.h"
 #include "host/ModeOperations.h"
 #include "host/SysOptionUnit.h"
-#include "app/CommandLine.h"
-#include "app/ModeSetup.h"
 #include "platform/Process.h"
 #include "platform/ServiceManager.h"
 #include "platform/StopRequests.h"

@@ -23,9 +23,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/WindowedView.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "host/InterfaceMode.h"
-#include "app/WindowedView.h"
 #include "member/BaseMemberUnit.h"
 #include "police/BasePoliceUnit.h"
 

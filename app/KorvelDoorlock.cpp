@@ -1,8 +1,8 @@
 // The door-lock interface server: the host in door-lock mode with the RF key card driver,
 // windowed unless --headless: Qt windows on Linux, loaded only for a windowed run, Win32
 // windows on Windows.
-#include "doorlock/MyDoorLockUnit.h"
 #include "app/InterfaceHost.h"
+#include "doorlock/MyDoorLockUnit.h"
 #ifdef KORVEL_QT_WINDOWS_MODULE
 #include "app/QtWindowsModule.h"
 #endif

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "host/InterfaceMode.h"
 #include "app/WindowedView.h"
+#include "host/InterfaceMode.h"
 
 // Makes the QApplication from the program's arguments and installs the windowed hooks;
 // for TInterfaceHostSetup::make_windows. Main thread; one at a time.

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "host/InterfaceMode.h"
 #include "app/WindowedView.h"
+#include "host/InterfaceMode.h"
 
 // Leaves a console made for this process alone (a start from Explorer), shows message
 // boxes on screen and installs the windowed hooks; for TInterfaceHostSetup::make_windows.

@@ -84,9 +84,9 @@ KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_member_beep(char* error
 
 /* Fails, keeping nothing, for a null or empty card number or a text longer than MAX_TEXT;
  * an error when a new channel finds every place taken. */
-KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_member_write_card(
-    const char* card_no, const char* extra_a, const char* extra_b, const char* extra_c,
-    int32_t channel, char* error, int32_t error_size) {
+KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL
+korvel_member_write_card(const char* card_no, const char* extra_a, const char* extra_b,
+                         const char* extra_c, int32_t channel, char* error, int32_t error_size) {
   if (!card_no || !*card_no) return KORVEL_BACKEND_FAILED;
   if (!Fits(card_no) || !Fits(extra_a) || !Fits(extra_b) || !Fits(extra_c))
     return KORVEL_BACKEND_FAILED;
@@ -112,8 +112,7 @@ KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_member_write_card(
 
 KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_member_read_card(
     int32_t read_flag, const char** card_no, const char** password, const char** expire_date,
-    const char** guest_name, const char** score, int32_t channel, char* error,
-    int32_t error_size) {
+    const char** guest_name, const char** score, int32_t channel, char* error, int32_t error_size) {
   /* Plain characters: no destructor runs at the end of a thread. */
   static _Thread_local card handed_out;
   (void)read_flag, (void)error, (void)error_size;

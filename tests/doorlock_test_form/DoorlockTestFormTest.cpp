@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "DoorlockTestFixture.h"
+#include "app/QtWindows.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
@@ -29,7 +30,6 @@
 #include "host/MessageBox.h"
 #include "host/MessageHandler.h"
 #include "host/TcpServer.h"
-#include "app/QtWindows.h"
 #include "record_store/StoreTestSupport.h"
 
 // Failure messages show a QString as its text.

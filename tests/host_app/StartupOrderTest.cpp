@@ -10,13 +10,13 @@
 #include <fstream>
 
 #include "../host_forms/FormsTestSupport.h"
+#include "app/InterfaceHost.h"
+#include "app/QtWindows.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/MyDoorLockUnit.h"
 #include "doorlock/qt/SettingForm.h"
 #include "host/LogFileUnit.h"
-#include "app/InterfaceHost.h"
-#include "app/QtWindows.h"
 #include "host/qt/CheckPasswordFormUnit.h"
 #include "host/qt/MainFormUnit.h"
 

@@ -11,8 +11,8 @@
 #include <atomic>
 
 #include "FormsTestSupport.h"
-#include "doorlock/BaseDoorlockUnit.h"
 #include "app/ModeSetup.h"
+#include "doorlock/BaseDoorlockUnit.h"
 #include "host/qt/AboutFormUnit.h"
 #include "host/qt/ChangePasswordFormUnit.h"
 #include "host/qt/CheckPasswordFormUnit.h"

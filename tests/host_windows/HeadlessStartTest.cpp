@@ -2,9 +2,9 @@
 #include <csignal>
 
 #include "WindowsTestSupport.h"
+#include "app/InterfaceHost.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "host/LogFileUnit.h"
-#include "app/InterfaceHost.h"
 
 namespace korvel_test {
 namespace {

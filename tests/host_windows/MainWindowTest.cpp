@@ -5,9 +5,9 @@
 
 #include "LoopbackSocket.h"
 #include "WindowsTestSupport.h"
+#include "app/ModeSetup.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "host/MainWindow.h"
-#include "app/ModeSetup.h"
 #include "member/BaseMemberUnit.h"
 #include "police/PoliceMessageHandlerUnit.h"
 

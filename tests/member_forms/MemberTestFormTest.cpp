@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "RecordingMember.h"
+#include "app/QtWindows.h"
 #include "common/Text.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
-#include "app/QtWindows.h"
 #include "member/qt/MemberTestFormUnit.h"
 
 namespace {

@@ -15,8 +15,9 @@ KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_police_show_settings(ch
   return KORVEL_BACKEND_OK;
 }
 
-KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL
-korvel_police_current_guest(korvel_guest* guest, char* error, int32_t error_size) {
+KORVEL_BACKEND_EXPORT int32_t KORVEL_BACKEND_CALL korvel_police_current_guest(korvel_guest* guest,
+                                                                              char* error,
+                                                                              int32_t error_size) {
   (void)guest, (void)error, (void)error_size;
   return KORVEL_BACKEND_FAILED;
 }

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "app/InterfaceHost.h"
 #include "doorlock/MyDoorLockUnit.h"
 #include "doorlock/win32/Win32DoorlockForms.h"
 #include "host/ModeOperations.h"
-#include "app/InterfaceHost.h"
 #include "host/win32/Win32Font.h"
 #include "host/win32/Win32MessageSink.h"
 #include "member/win32/Win32MemberForms.h"
