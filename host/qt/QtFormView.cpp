@@ -91,8 +91,8 @@ void TQtFormView::OnClick(std::string_view name, std::function<void()> handler) 
   const std::string* key = &entry->first;
   // A copy runs, so a handler may give its control another one.
   QObject::connect(button, &QAbstractButton::clicked, &dialog_, [this, key] {
-    const std::function<void()> handler = on_click_.at(*key);
-    if (handler) handler();
+    const std::function<void()> current = on_click_.at(*key);
+    if (current) current();
   });
 }
 
