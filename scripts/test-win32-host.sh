@@ -128,6 +128,21 @@ await_listening_port() {
   done
   fail "the main window's listener takes no port$1"
 }
+# Closes the test dialog with Alt+F4. Under Wine without a window manager a key reaches
+# the window that Wine last activated, so a click activates the dialog first, and once
+# more should the key have come before the activation.
+close_test_dialog() {
+  for _ in 1 2 3; do
+    click_at "10 10 1 1"
+    xdotool key alt+F4
+    for _ in $(seq 30); do
+      xdotool search --onlyvisible --name '^测试$' >/dev/null 2>&1 || break 2
+      sleep 0.1
+    done
+  done
+  await_gone 测试
+}
+
 await_listening_port ""
 
 # A PMS request while the window is open: the card is issued through COM1.
@@ -179,18 +194,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 grep -qx "write $block" "$work/journal" || fail "the test dialog issued no card"
-# Alt+F4 closes the dialog. Under Wine without a window manager a key reaches the window
-# that Wine last activated, so a click activates the dialog first, and once more should
-# the key have come before the activation.
-for _ in 1 2 3; do
-  click_at "10 10 1 1"
-  xdotool key alt+F4
-  for _ in $(seq 30); do
-    xdotool search --onlyvisible --name '^测试$' >/dev/null 2>&1 || break 2
-    sleep 0.1
-  done
-done
-await_gone 测试
+close_test_dialog
 
 # Alt+F4 asks the password too; cancelled, the window and the program stay.
 xdotool mousemove --window "$main" 100 100 click 1
@@ -305,15 +309,7 @@ for _ in $(seq 100); do
 done
 grep -q '<ResultCode>200</ResultCode><ResultMessage>读卡成功</ResultMessage><CardNo>M0420</CardNo>' \
   <<<"$reply" || fail "the test dialog wrote no card M-0420 on channel 11 through the DLL: $reply"
-for _ in 1 2 3; do
-  click_at "10 10 1 1"
-  xdotool key alt+F4
-  for _ in $(seq 30); do
-    xdotool search --onlyvisible --name '^测试$' >/dev/null 2>&1 || break 2
-    sleep 0.1
-  done
-done
-await_gone 测试
+close_test_dialog
 "$wine" wineboot --end-session >/dev/null 2>&1 || fail "wineboot --end-session failed"
 await_process_end "$host_pid" || fail "the end of the session did not end KorvelHost.exe"
 status=0
