@@ -5,11 +5,23 @@
 
 #include <climits>
 #include <memory>
+#include <random>
 
 namespace korvel {
 namespace {
 
 bool BlankOnly(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+// The secret that keeps a request from choosing names that all land in one bucket of the
+// parser's hash tables: drawn once per process, where Expat would ask the system for one
+// with every parser. Never 0, which would make Expat draw its own.
+unsigned long HashSalt() {
+  static const unsigned long salt = [] {
+    std::random_device source;
+    return std::uniform_int_distribution<unsigned long>(1)(source);
+  }();
+  return salt;
+}
 
 // Collects the root and its positional children from Expat's events. The whole text is
 // parsed in one call, so an event's byte index is its offset in `text`: that is how the
@@ -24,6 +36,7 @@ class RequestBuilder {
                                                                    XML_ParserFree);
     if (!parser) throw std::bad_alloc();
     parser_ = parser.get();
+    XML_SetHashSalt(parser_, HashSalt());
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser_, OnCharacters);

@@ -9,7 +9,7 @@
 #include "common/Text.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/CardIssue.h"
-#include "host/LogFileUnit.h"
+#include "host/LogLines.h"
 #include "host/SysOptionUnit.h"
 
 using DoorlockMessageHandlerUnit::TResponse;
@@ -57,32 +57,39 @@ std::string TResponse::ToXml() const {
 
 void TDoorlockMessageHandler::HandleRequest(TConnection& connection,
                                             const std::string& RequestText) {
-  WriteLog("收到消息: \r\n" + RequestText);
+  // Lines with nothing between them that waits go into the log together: the first two
+  // once the request is read, the rest before the reply goes out, so the log holds the
+  // whole request by the time the PMS has its answer.
+  TLogLines log;
+  log.Add("收到消息: \r\n" + RequestText);
   TResponse response;
   int64_t card_no = 0;
   const korvel::XmlRequest root = korvel::ParseRequest(RequestText);
   const std::string type = korvel::Trim(root.Attribute("type"));
-  WriteLog("执行操作->");
+  log.Add("执行操作->");
+  log.Write();
+  bool answered = true;
   if (type == "IssueCard") {
     const bool written = IssueCard(root, card_no);
     const std::string room_code = ValueAt(root, kRoomCodePosition);
     Fill(response, written, "发卡成功", "发卡失败");
     response.CardNo = card_no;
-    WriteLog("房间(" + room_code + (written ? ")发卡成功" : ")发卡失败"));
-    SendResponse(connection, response);
+    log.Add("房间(" + room_code + (written ? ")发卡成功" : ")发卡失败"));
   } else if (type == "ReadCard") {
     const bool read = ReadCard(card_no);
     Fill(response, read, "读卡成功", "读卡失败");
     if (read) response.CardNo = card_no;
-    WriteLog(read ? "读卡成功，卡号为：" + std::to_string(card_no) : "读卡失败");
-    SendResponse(connection, response);
+    log.Add(read ? "读卡成功，卡号为：" + std::to_string(card_no) : "读卡失败");
   } else if (type == "EraseCard") {
     const bool erased = EraseCard();
     Fill(response, erased, "注销卡成功 ", "注销卡失败 ");
-    WriteLog(erased ? "注销卡成功" : "注销卡失败");
-    SendResponse(connection, response);
+    log.Add(erased ? "注销卡成功" : "注销卡失败");
+  } else {
+    answered = false;
   }
-  WriteLog("完成一次操作");
+  log.Add("完成一次操作");
+  log.Write();
+  if (answered) SendResponse(connection, response);
 }
 
 bool TDoorlockMessageHandler::IssueCard(const korvel::XmlRequest& root, int64_t& CardNo) {

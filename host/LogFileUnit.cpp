@@ -10,10 +10,13 @@ TLogFile* LogFile = nullptr;
 
 TLogFile::~TLogFile() = default;
 
-void TLogFile::WriteLog(const std::string& message) const {
-  const std::string line =
-      korvel::Utf8ToGbk(korvel::FormatDateTime("yyyy-mm-dd hh:nn:ss ", korvel::Now()) + message) +
-      "\r\n";
+std::string TLogFile::Line(const std::string& message) {
+  return korvel::Utf8ToGbk(korvel::FormatDateTime("yyyy-mm-dd hh:nn:ss ", korvel::Now()) +
+                           message) +
+         "\r\n";
+}
+
+void TLogFile::WriteLines(const std::string& lines) const {
   {
     // The common case. A whole line appended with one write never mixes with another
     // (the file is opened for appending), so writers share the lock; it only keeps the
@@ -21,7 +24,7 @@ void TLogFile::WriteLog(const std::string& message) const {
     // line where opening it anew would cost an open and a close.
     std::shared_lock<std::shared_mutex> lock(mutex_);
     if (file_.IsOpen() && !failed_ && file_.IsNamedBy(FileName)) {
-      Append(line);
+      Append(lines);
       return;
     }
   }
@@ -39,22 +42,19 @@ void TLogFile::WriteLog(const std::string& message) const {
     }
     failed_ = false;
   }
-  Append(line);
+  Append(lines);
 }
 
-void TLogFile::Append(const std::string& line) const {
-  // A short write (a full disk) loses the rest of the line, and the next line starts on a
-  // freshly opened file. What did reach the file has no line end: the next line written
+void TLogFile::Append(const std::string& lines) const {
+  // A short write (a full disk) loses the rest, and the next line starts on a freshly
+  // opened file. What did reach the file may end inside a line: the next line written
   // there ends it first, or the two would run together as one.
   const bool after_cut = cut_.exchange(false);
-  const std::string text = after_cut ? "\r\n" + line : line;
+  const std::string text = after_cut ? "\r\n" + lines : lines;
   std::string why;
   size_t written = 0;
   if (file_.Append(text, why, &written)) return;
-  // The file now ends at a line end only where nothing, or no more than the cut line's
-  // end, went in.
-  const size_t line_end = after_cut ? 2 : 0;
-  cut_ = written == 0 ? after_cut : written != line_end;
+  cut_ = written == 0 ? after_cut : text[written - 1] != '\n';
   failed_ = true;
   NoticeFailure(why);
 }

@@ -2,14 +2,14 @@
 // (yyyymmdd.LOG); each line is "yyyy-mm-dd hh:nn:ss " + message + CR LF, in GBK.
 //
 // WriteLog is safe from any thread: each call appends one whole line with one write to
-// the file opened for appending, so lines never mix. Every line goes into the file that
-// bears FileName at the moment of the call: the file is kept open between lines, but a
-// file moved aside or deleted meanwhile (its name no longer leads to the open file) is
-// left and a new one made, as is one that could not be opened or failed a write. Nothing
-// is held back in memory: a line is in the file when WriteLog returns. Input/output
-// errors are swallowed; the first one is told to the failure notice, if there is one. A
-// line cut short by a full disk is ended before the next line, which starts on a line of
-// its own.
+// the file opened for appending, so lines never mix; WriteLines appends several so. Every
+// line goes into the file that bears FileName at the moment of the call: the file is kept
+// open between lines, but a file moved aside or deleted meanwhile (its name no longer
+// leads to the open file) is left and a new one made, as is one that could not be opened
+// or failed a write. Nothing is held back in memory: a line is in the file when WriteLog
+// returns. Input/output errors are swallowed; the first one is told to the failure
+// notice, if there is one. A line cut short by a full disk is ended before the next line,
+// which starts on a line of its own.
 #pragma once
 
 #include <atomic>
@@ -31,7 +31,12 @@ class TLogFile {
   TLogFile& operator=(const TLogFile&) = delete;
 
   // Appends `message` (UTF-8, may hold line breaks) as one line stamped with now.
-  void WriteLog(const std::string& message) const;
+  void WriteLog(const std::string& message) const { WriteLines(Line(message)); }
+  // Appends lines made by Line with one write, as WriteLog appends one: they stay
+  // together in the file.
+  void WriteLines(const std::string& lines) const;
+  // `message` as WriteLog would append it now: stamped, in GBK, ended by CR LF.
+  static std::string Line(const std::string& message);
 
   // Set before the first WriteLog; none by default.
   void SetFailureNotice(TFailureNotice notice) { failure_notice_ = std::move(notice); }
@@ -39,8 +44,8 @@ class TLogFile {
   const std::string FileName;
 
  private:
-  // Writes one whole line to file_; marks the file failed on a short write.
-  void Append(const std::string& line) const;
+  // Writes whole lines to file_ with one write; marks the file failed on a short write.
+  void Append(const std::string& lines) const;
   // Tells the failure notice about the first lost line and why it was lost.
   void NoticeFailure(const std::string& why) const;
 

@@ -69,7 +69,7 @@ void TTCPServer::AcceptLoop() {
 bool TTCPServer::Dispatch(TConnection& connection, const korvel::platform::PeerAddress& peer) {
   Worker* worker = nullptr;
   {
-    std::lock_guard<std::mutex> lock(workers_mutex_);
+    std::unique_lock<std::mutex> lock(workers_mutex_);
     // One client that opens connections without end must not take every descriptor
     // and lock the PMS out: past its share, its connections are closed at once.
     size_t& open = open_per_peer_[{peer.family, peer.bytes}];
@@ -80,9 +80,12 @@ bool TTCPServer::Dispatch(TConnection& connection, const korvel::platform::PeerA
       serving_.splice(serving_.end(), idle_, idle_.begin());
       worker->connection.emplace(std::move(connection));
       worker->peer = peer;
-      // Signalled under the lock: once the lock is released, the worker may serve this
-      // connection, retire and be joined before a later signal would reach it.
-      worker->handed.notify_one();
+      // Signalled after the lock is released, or the woken worker would at once wait for
+      // the lock this thread still holds. By then the worker may have served the
+      // connection, retired and been freed: the signal goes through a reference of its own.
+      const std::shared_ptr<std::condition_variable> handed = worker->handed;
+      lock.unlock();
+      handed->notify_one();
       return true;
     }
     worker = &serving_.emplace_back();
@@ -130,7 +133,7 @@ void TTCPServer::ServeConnections(Worker& worker) {
 bool TTCPServer::AwaitConnection(std::unique_lock<std::mutex>& lock, Worker& worker) {
   while (!worker.connection) {
     if (ending_) return false;
-    const bool waited_long = worker.handed.wait_for(lock, kIdleLinger) == std::cv_status::timeout;
+    const bool waited_long = worker.handed->wait_for(lock, kIdleLinger) == std::cv_status::timeout;
     // A worker whose thread the accept loop has not stored yet stays: it must not be
     // joined, and freed, before that.
     if (waited_long && !worker.connection && !ending_ && idle_.size() > kIdleWorkersKept &&
@@ -170,7 +173,7 @@ void TTCPServer::Stop() {
     std::unique_lock<std::mutex> lock(workers_mutex_);
     ending_ = true;
     for (Worker& worker : serving_) worker.connection->Abort();
-    for (Worker& worker : idle_) worker.handed.notify_one();
+    for (Worker& worker : idle_) worker.handed->notify_one();
     // Once every handler has returned, no worker moves between the lists any more.
     all_served_.wait(lock, [this] { return serving_.empty(); });
     workers.splice(workers.end(), idle_);

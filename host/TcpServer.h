@@ -78,8 +78,10 @@ class TTCPServer {
     // The connection handed over, until the worker has served it; Stop aborts it.
     std::optional<TConnection> connection;
     korvel::platform::PeerAddress peer;
-    std::condition_variable handed;  // a connection was handed over, or workers end
-    TWorkers::iterator self;         // the worker's place in whichever list holds it
+    // A connection was handed over, or workers end. Shared, so that the accept loop may
+    // signal it after leaving the lock, when the worker may already be gone.
+    std::shared_ptr<std::condition_variable> handed = std::make_shared<std::condition_variable>();
+    TWorkers::iterator self;  // the worker's place in whichever list holds it
   };
   using TPeerKey = std::pair<korvel::platform::PeerAddress::Family, std::array<uint8_t, 16>>;
 

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "host/LogFileUnit.h"
+#include "host/LogLines.h"
 #include "tests/support/PmsLoopback.h"
 
 namespace {
@@ -150,6 +153,62 @@ TEST(LogFileTest, LinesOfManyThreadsStayWhole) {
     begin = end + 2;
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+// Lines added together stay together while other threads write theirs, single or added
+// together; each Write appends only what came after the last one, and what is still held
+// when the lines end, by an error too, is written then.
+TEST(LogFileTest, LinesAddedTogetherStayTogether) {
+  TempDir dir;
+  TLogFile log(dir.Path() + "/test.LOG");
+  TLogFile* previous = LogFile;
+  LogFile = &log;
+  constexpr int kThreads = 4, kGroups = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int g = 0; g < kGroups; ++g) {
+        const std::string name = std::to_string(t) + "." + std::to_string(g);
+        if (t == 0) {
+          WriteLog("single " + name);
+          continue;
+        }
+        try {
+          TLogLines lines;
+          lines.Add("first " + name);
+          lines.Add("second " + name);
+          lines.Write();
+          lines.Add("third " + name);
+          lines.Add("fourth " + name);
+          if (g % 2) throw std::runtime_error("request ended");
+          lines.Write();
+        } catch (const std::runtime_error&) {
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  LogFile = previous;
+
+  const std::string text = korvel_test::WithoutStamps(ReadBytes(log.FileName));
+  for (int t = 0; t < kThreads; ++t) {
+    for (int g = 0; g < kGroups; ++g) {
+      const std::string name = std::to_string(t) + "." + std::to_string(g);
+      const std::string first =
+          t == 0 ? "single " + name + "\r\n" : "first " + name + "\r\nsecond " + name + "\r\n";
+      const std::string then = t == 0 ? "" : "third " + name + "\r\nfourth " + name + "\r\n";
+      const size_t at = text.find(first);
+      ASSERT_NE(at, std::string::npos) << first;
+      EXPECT_EQ(text.find(first, at + 1), std::string::npos) << first;
+      if (t != 0) {
+        const size_t later = text.find(then);
+        ASSERT_NE(later, std::string::npos) << then;
+        EXPECT_GT(later, at) << then;
+        EXPECT_EQ(text.find(then, later + 1), std::string::npos) << then;
+      }
+    }
+  }
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kGroups + (kThreads - 1) * kGroups * 4);
 }
 
 }  // namespace
