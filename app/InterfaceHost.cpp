@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ModeSetup.h"
+#include "app/PortOpening.h"
 #include "common/DateTime.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
@@ -95,15 +96,18 @@ void TellLogFailure(const std::string& folder, const std::string& why) {
 }
 
 // The listener without a window, until a stop request arrives; a service manager is told
-// when it serves and when it stops. The listener's lines go to `show_line`. Returns the
-// exit code: 0 after a stop request, 1 when the port could not be taken (its message is
-// shown already).
+// when it serves and when it stops. The listener's lines go to `show_line`; the line that
+// says it listens waits for `port_opening`, if any, so that what the encoder's opening
+// said comes before it. Returns the exit code: 0 after a stop request, 1 when the port
+// could not be taken (its message is shown already).
 int RunHeadless(korvel::platform::StopRequests& stop_requests,
-                const std::function<void(const std::string&)>& show_line) {
+                const std::function<void(const std::string&)>& show_line,
+                TPortOpening* port_opening) {
   const TModeOperations mode = ModeOperationsFor(InterfaceMode, {});
   TInfoMemo no_memo;
   TInterfaceListener listener(mode, &no_memo, show_line);
   listener.StartServer();
+  if (port_opening) port_opening->Wait();
   if (!listener.TCPServer.Active()) return 1;
   show_line("Listening on port " + std::to_string(listener.TCPServer.Port()));
   // Only now does a service manager's start return: the port accepts connections.
@@ -166,7 +170,12 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
     throw;
   }
   std::unique_ptr<TBaseDoorlock> device = Make(setup.make_doorlock);
-  if (device) {
+  // Without a window the port opens while the listener starts. With one it opens first:
+  // a message box of its opening belongs before the main window.
+  std::optional<TPortOpening> port_opening;
+  if (device && line.headless) {
+    port_opening.emplace(*device);
+  } else if (device) {
     DoorlockGuard guard;
     device->OpenPort();
   }
@@ -192,7 +201,8 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   };
   int exit_code = 0;
   if (line.headless)
-    exit_code = RunHeadless(*stop_requests, line.service ? WriteLog : PrintLine);
+    exit_code = RunHeadless(*stop_requests, line.service ? WriteLog : PrintLine,
+                            port_opening ? &*port_opening : nullptr);
   else
     windows->RunMainWindow(ModeOperationsFor(InterfaceMode, windows->TestDialog(InterfaceMode)),
                            finish_stop);
