@@ -58,7 +58,7 @@ std::string TResponse::ToXml() const {
 void TDoorlockMessageHandler::HandleRequest(TConnection& connection,
                                             const std::string& RequestText) {
   // Lines with nothing between them that waits go into the log together: the first two
-  // once the request is read, the rest before the reply goes out, so the log holds the
+  // once the request is parsed, the rest before the reply goes out, so the log holds the
   // whole request by the time the PMS has its answer.
   TLogLines log;
   log.Add("收到消息: \r\n" + RequestText);
