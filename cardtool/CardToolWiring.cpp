@@ -1,6 +1,7 @@
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "cardtool/CardToolBehaviour.h"
 #include "cardtool/MaskedText.h"
@@ -18,26 +19,23 @@ std::string Typed(const TFormView& form, const korvel::FormLayout& layout, std::
   return form.Text(name);
 }
 
+// Which edit shows which field of the card.
+constexpr std::pair<std::string_view, std::string TCardFields::*> kFieldEdits[] = {
+    {"Edit0", &TCardFields::CardType},    {"Edit1", &TCardFields::HotelCode},
+    {"Edit2", &TCardFields::Area},        {"Edit3", &TCardFields::Floor},
+    {"Edit4", &TCardFields::Room},        {"Edit5", &TCardFields::SerialNo},
+    {"Edit6", &TCardFields::Termination}, {"EDIT7", &TCardFields::ValidFrom},
+    {"EDIT8", &TCardFields::ValidTo},     {"Edit9", &TCardFields::PeriodFrom},
+    {"edit10", &TCardFields::PeriodTo},   {"Edit11", &TCardFields::Extension}};
+
 TCardFields Fields(const TFormView& form, const korvel::FormLayout& layout) {
-  const auto typed = [&](std::string_view name) { return Typed(form, layout, name); };
-  return {typed("Edit0"), typed("Edit1"), typed("Edit2"),  typed("Edit3"),
-          typed("Edit4"), typed("Edit5"), typed("Edit6"),  typed("EDIT7"),
-          typed("EDIT8"), typed("Edit9"), typed("edit10"), typed("Edit11")};
+  TCardFields fields;
+  for (const auto& [name, field] : kFieldEdits) fields.*field = Typed(form, layout, name);
+  return fields;
 }
 
 void Show(TFormView& form, const TCardFields& fields) {
-  form.SetText("Edit0", fields.CardType);
-  form.SetText("Edit1", fields.HotelCode);
-  form.SetText("Edit2", fields.Area);
-  form.SetText("Edit3", fields.Floor);
-  form.SetText("Edit4", fields.Room);
-  form.SetText("Edit5", fields.SerialNo);
-  form.SetText("Edit6", fields.Termination);
-  form.SetText("EDIT7", fields.ValidFrom);
-  form.SetText("EDIT8", fields.ValidTo);
-  form.SetText("Edit9", fields.PeriodFrom);
-  form.SetText("edit10", fields.PeriodTo);
-  form.SetText("Edit11", fields.Extension);
+  for (const auto& [name, field] : kFieldEdits) form.SetText(name, fields.*field);
 }
 
 void ShowState(TFormView& form, const TCardTool& tool) {
