@@ -18,10 +18,10 @@ std::string TLogFile::Line(const std::string& message) {
 
 void TLogFile::WriteLines(const std::string& lines) const {
   {
-    // The common case. A whole line appended with one write never mixes with another
+    // The common case. Whole lines appended with one write never mix with another's
     // (the file is opened for appending), so writers share the lock; it only keeps the
     // descriptor from being closed under them. Keeping the file open costs one stat per
-    // line where opening it anew would cost an open and a close.
+    // append where opening it anew would cost an open and a close.
     std::shared_lock<std::shared_mutex> lock(mutex_);
     if (file_.IsOpen() && !failed_ && file_.IsNamedBy(FileName)) {
       Append(lines);
