@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/Text.h"
-#include "encoder/EncoderLibrary.h"
+#include "encoder/EncoderCalls.h"
 #include "encoder/KeyCardBlock.h"
 
 namespace rwrf {
@@ -21,8 +21,8 @@ constexpr char kValidityFormat[] = "yymmddhhnnss";
 std::string Field(const std::string& text) { return korvel::Trim(text); }
 
 void BeepTwice() {
-  dv_beep(PortHandle, kBeepDuration);
-  dv_beep(PortHandle, kBeepDuration);
+  korvel::encoder::dv_beep(PortHandle, kBeepDuration);
+  korvel::encoder::dv_beep(PortHandle, kBeepDuration);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ void TCardTool::Open(std::string_view port_digit) {
       edition_ == TToolEdition::Full
           ? "com" + korvel::Utf8ToGbk(std::string(port_digit)) + "1:9600,n,8,1"
           : "com1:9600,n,8,1";
-  PortHandle = opencomm(settings.c_str());
+  PortHandle = korvel::encoder::opencomm(settings.c_str());
   if (PortHandle <= 0) {
     status_ = "Open COMx error";
     return;
@@ -47,7 +47,7 @@ void TCardTool::Open(std::string_view port_digit) {
   card_buttons_enabled_ = true;
 }
 
-void TCardTool::Beep() const { dv_beep(PortHandle, kBeepDuration); }
+void TCardTool::Beep() const { korvel::encoder::dv_beep(PortHandle, kBeepDuration); }
 
 void TCardTool::Write(const TCardFields& fields) {
   using namespace korvel;
@@ -66,19 +66,19 @@ void TCardTool::Write(const TCardFields& fields) {
   SetHexBytes(block, card::kPeriodTo, Field(fields.PeriodTo));
   SetDecimalByte(block, card::kExtension, Field(fields.Extension));
 
-  if (wrkey_t5557(PortHandle, block.data()) != 0) {
+  if (korvel::encoder::wrkey_t5557(PortHandle, block.data()) != 0) {
     status_ = " Wr Card error ";
     BeepTwice();
     return;
   }
-  dv_beep(PortHandle, kBeepDuration);
+  korvel::encoder::dv_beep(PortHandle, kBeepDuration);
   status_ = " Wr Card OK";
 }
 
 std::optional<TCardFields> TCardTool::Read() {
   using namespace korvel;
   KeyCardBlock block{};
-  const int result = rdkey_t5557(PortHandle, block.data());
+  const int result = korvel::encoder::rdkey_t5557(PortHandle, block.data());
   if (result != 0) {
     char code[16];
     std::snprintf(code, sizeof code, "%.2X", static_cast<unsigned>(result));
@@ -87,7 +87,7 @@ std::optional<TCardFields> TCardTool::Read() {
     return std::nullopt;
   }
   status_ = "Rd card ok";
-  dv_beep(PortHandle, kBeepDuration);
+  korvel::encoder::dv_beep(PortHandle, kBeepDuration);
   // A card holds each validity to the minute: the seconds position shows "00".
   return TCardFields{DecimalByteText(block, card::kCardType),
                      HexBytesText(block, card::kHotelCode),
@@ -103,4 +103,4 @@ std::optional<TCardFields> TCardTool::Read() {
                      DecimalByteText(block, card::kExtension)};
 }
 
-void TCardTool::Close() const { closecomm(PortHandle); }
+void TCardTool::Close() const { korvel::encoder::closecomm(PortHandle); }

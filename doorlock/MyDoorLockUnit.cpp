@@ -6,7 +6,7 @@
 
 #include "common/Text.h"
 #include "doorlock/DoorLockOptionsUnit.h"
-#include "encoder/EncoderLibrary.h"
+#include "encoder/EncoderCalls.h"
 #include "encoder/EncoderProtocol.h"
 #include "encoder/KeyCardBlock.h"
 #include "host/LogFileUnit.h"
@@ -64,13 +64,23 @@ std::string Cause(int result) {
 
 void SetSettingsDialog(std::function<void()> show) { SettingsDialog() = std::move(show); }
 
+TMyDoorLock::TMyDoorLock() {
+  korvel::encoder::SetConventionObserver(
+      [](const char* library, korvel::encoder::Convention convention) {
+        WriteLog(std::string("编码器库 ") + library +
+                 " 调用约定: " + korvel::encoder::ConventionName(convention));
+      });
+}
+
+TMyDoorLock::~TMyDoorLock() { korvel::encoder::SetConventionObserver(nullptr); }
+
 void TMyDoorLock::ShowSettings() {
   if (SettingsDialog()) SettingsDialog()();
 }
 
 bool TMyDoorLock::OpenPort() {
   const std::string port = DoorLockOptions->CommPort;
-  PortHandle = opencomm(Settings(port).c_str());
+  PortHandle = korvel::encoder::opencomm(Settings(port).c_str());
   if (PortHandle <= 0) {
     state_ = LineState::kLost;
     ShowMessageBox({"端口打开失败，请选择其它端口！", "提示", TMessageIcon::Error});
@@ -82,7 +92,7 @@ bool TMyDoorLock::OpenPort() {
   if (held_handle_ != PortHandle) CloseHeldLine();
   held_handle_ = PortHandle;
   state_ = LineState::kInUse;
-  LogIfLineFailed(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
+  LogIfLineFailed(korvel::encoder::dv_beep(PortHandle, kBeepDuration), "蜂鸣");
   return true;
 }
 
@@ -91,7 +101,7 @@ bool TMyDoorLock::ReopenIfLost() {
   // The line still held would keep the port from opening again.
   CloseHeldLine();
   const std::string port = DoorLockOptions->CommPort;
-  PortHandle = opencomm(Settings(port).c_str());
+  PortHandle = korvel::encoder::opencomm(Settings(port).c_str());
   if (PortHandle <= 0) {
     WriteLog("端口打开失败: " + port + ": " + Cause(PortHandle));
     return false;
@@ -128,17 +138,17 @@ int TMyDoorLock::RunOnLine(const std::function<int()>& call, const char* operati
 }
 
 void TMyDoorLock::CloseHeldLine() {
-  if (held_handle_ > 0) closecomm(held_handle_);
+  if (held_handle_ > 0) korvel::encoder::closecomm(held_handle_);
   held_handle_ = 0;
 }
 
 void TMyDoorLock::Beep() {
-  if (ReopenIfLost()) LogIfLineFailed(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
+  if (ReopenIfLost()) LogIfLineFailed(korvel::encoder::dv_beep(PortHandle, kBeepDuration), "蜂鸣");
 }
 
 bool TMyDoorLock::ClosePort() {
   state_ = LineState::kClosed;
-  const bool closed = closecomm(PortHandle) > 0;
+  const bool closed = korvel::encoder::closecomm(PortHandle) > 0;
   // A line that a failed second open left out of PortHandle's reach is closed as well.
   if (held_handle_ != PortHandle) CloseHeldLine();
   held_handle_ = 0;
@@ -166,22 +176,24 @@ bool TMyDoorLock::WriteCard(const std::string& RegisterId, const std::string& Bu
   SetHexBytes(block, card::kPeriodTo, "2359");
   block[card::kExtension] = 0;
 
-  if (RunOnLine([&] { return wrkey_t5557(PortHandle, block.data()); }, "写卡") != 0) {
+  if (RunOnLine([&] { return korvel::encoder::wrkey_t5557(PortHandle, block.data()); }, "写卡") !=
+      0) {
     CardNo = -1;
     return false;
   }
-  LogIfLineFailed(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
+  LogIfLineFailed(korvel::encoder::dv_beep(PortHandle, kBeepDuration), "蜂鸣");
   CardNo = CardNumber(block, start);
   return true;
 }
 
 bool TMyDoorLock::ReadCard(int64_t& CardNo) {
   korvel::KeyCardBlock block{};
-  if (RunOnLine([&] { return rdkey_t5557(PortHandle, block.data()); }, "读卡") != 0) {
+  if (RunOnLine([&] { return korvel::encoder::rdkey_t5557(PortHandle, block.data()); }, "读卡") !=
+      0) {
     CardNo = -1;
     return false;
   }
-  LogIfLineFailed(dv_beep(PortHandle, kBeepDuration), "蜂鸣");
+  LogIfLineFailed(korvel::encoder::dv_beep(PortHandle, kBeepDuration), "蜂鸣");
   CardNo = CardNumber(block, korvel::HexBytesText(block, korvel::card::kValidFrom));
   return true;
 }

@@ -18,6 +18,10 @@
 // ClosePort closes the port, the line held included, and nothing reopens it: until
 // OpenPort, every operation goes to the closed handle and fails, unlogged.
 //
+// On 32-bit Windows the first call into each library writes the calling convention it
+// follows to the daily log ("编码器库 rfdll.dll 调用约定: __cdecl"): a driver, while it
+// lives, is the libraries' one convention observer (encoder/EncoderCalls.h).
+//
 // Callers reach it only through DoorlockGuard, which keeps operations from overlapping.
 #pragma once
 
@@ -28,6 +32,8 @@
 
 class TMyDoorLock : public TBaseDoorlock {
  public:
+  TMyDoorLock();
+  ~TMyDoorLock() override;
   // Runs the settings dialog that the windowed program installed (SetSettingsDialog);
   // does nothing without one.
   void ShowSettings() override;

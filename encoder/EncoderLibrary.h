@@ -1,16 +1,14 @@
-// The five functions of the encoder libraries, bound when a program loads. librfdll holds
-// the serial link to the card encoder, libhotel1 writes and reads T5557 key cards through
-// it. Results are those the callers test; the failure codes are listed with the encoder
-// protocol (encoder/EncoderProtocol.h). No function throws.
+// The five functions of the encoder libraries, as librfdll and libhotel1 define them.
+// librfdll holds the serial link to the card encoder, libhotel1 writes and reads T5557 key
+// cards through it. Results are those the callers test; the failure codes are listed with
+// the encoder protocol (encoder/EncoderProtocol.h). No function throws.
 //
-// On 32-bit Windows the calling convention must be the one the encoder vendor's DLLs were
-// built with: __stdcall, or __cdecl when KORVEL_ENCODER_CDECL is defined (the build option
-// KORVEL_ENCODER_CALLCONV). Elsewhere there is only one convention.
+// Programs call them through encoder/EncoderCalls.h, which also serves a vendor's DLLs of
+// either calling convention. Ours are __stdcall on 32-bit Windows, as vendors mostly build
+// theirs; elsewhere there is only one convention.
 #pragma once
 
-#if defined(_WIN32) && defined(KORVEL_ENCODER_CDECL)
-#define KORVEL_ENCODER_CALL __cdecl
-#elif defined(_WIN32)
+#ifdef _WIN32
 #define KORVEL_ENCODER_CALL __stdcall
 #else
 #define KORVEL_ENCODER_CALL

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "encoder/EncoderLibrary.h"
+#include "encoder/EncoderCalls.h"
 #include "encoder/KeyCardBlock.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const int handle = opencomm((port + ":9600,n,8,1").c_str());
+  const int handle = korvel::encoder::opencomm((port + ":9600,n,8,1").c_str());
   if (handle <= 0) {
     std::fprintf(stderr, "cardloop: %s does not answer (%d)\n", port.c_str(), handle);
     return 1;
@@ -37,15 +37,15 @@ int main(int argc, char** argv) {
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   long cards = 0;
   while (Clock::now() < end) {
-    if (wrkey_t5557(handle, block.data()) != 0) {
+    if (korvel::encoder::wrkey_t5557(handle, block.data()) != 0) {
       std::fprintf(stderr, "cardloop: a write failed\n");
       return 1;
     }
-    dv_beep(handle, 10);
+    korvel::encoder::dv_beep(handle, 10);
     ++cards;
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  closecomm(handle);
+  korvel::encoder::closecomm(handle);
   std::printf("cards=%ld seconds=%.3f cards_per_second=%.2f\n", cards, elapsed, cards / elapsed);
   return 0;
 }

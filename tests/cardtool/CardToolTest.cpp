@@ -18,7 +18,7 @@
 #include "cardtool/ToolMessageBox.h"
 #include "cardtool/qt/rwrf.h"
 #include "common/DateTime.h"
-#include "encoder/EncoderLibrary.h"
+#include "encoder/EncoderCalls.h"
 #include "encoder/EncoderProtocol.h"
 #include "encoder/KeyCardBlock.h"
 
@@ -245,7 +245,7 @@ TEST_F(CardToolTest, WritesTheTypedFieldsAndReadsEveryFieldBack) {
   Click(form.butClose);
   EXPECT_FALSE(form.isVisible());
   korvel::KeyCardBlock unused{};
-  EXPECT_EQ(rdkey_t5557(handle, unused.data()), korvel::encoder::kResultNoEncoder);
+  EXPECT_EQ(korvel::encoder::rdkey_t5557(handle, unused.data()), korvel::encoder::kResultNoEncoder);
 }
 
 TEST_F(CardToolTest, PortDigitIsFollowedByOneAndStatusAlwaysNamesCom1) {

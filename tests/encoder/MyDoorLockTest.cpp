@@ -11,7 +11,7 @@
 #include "common/Text.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/MyDoorLockUnit.h"
-#include "encoder/EncoderLibrary.h"
+#include "encoder/EncoderCalls.h"
 #include "encoder/EncoderProtocol.h"
 #include "host/MessageBox.h"
 
@@ -33,7 +33,7 @@ class MyDoorLockTest : public ::testing::Test {
     PortHandle = -1;
   }
   ~MyDoorLockTest() override {
-    if (PortHandle > 0) closecomm(PortHandle);
+    if (PortHandle > 0) korvel::encoder::closecomm(PortHandle);
     SetMessageSink(previous_sink_);
     DoorLockOptions = previous_options_;
     ::unsetenv("KORVEL_SERIAL_DIR");

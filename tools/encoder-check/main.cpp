@@ -1,11 +1,12 @@
 // encoder-check: opens an encoder port through rfdll and hotel1 as the programs bind
 // them, sounds the buzzer, writes a known key card block, reads it back and closes the
-// port. Prints each step; exit status 0 when every call succeeded and the block read
-// back equals the one written, 1 otherwise, 2 on a usage error.
+// port. Prints each step and, on 32-bit Windows, the calling convention each library
+// follows; exit status 0 when every call succeeded and the block read back equals the
+// one written, 1 otherwise, 2 on a usage error.
 #include <cstdio>
 #include <cstring>
 
-#include "encoder/EncoderLibrary.h"
+#include "encoder/EncoderCalls.h"
 
 namespace {
 
@@ -34,27 +35,30 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* settings = argc == 2 ? argv[1] : "COM1:9600,n,8,1";
+  korvel::encoder::SetConventionObserver([](const char* library, korvel::encoder::Convention c) {
+    std::printf("%s follows %s\n", library, korvel::encoder::ConventionName(c));
+  });
 
-  const int handle = opencomm(settings);
+  const int handle = korvel::encoder::opencomm(settings);
   std::printf("opencomm %s: %d\n", settings, handle);
   if (handle <= 0) return 1;
 
-  const int beep = dv_beep(handle, 10);
+  const int beep = korvel::encoder::dv_beep(handle, 10);
   std::printf("dv_beep: %d\n", beep);
 
   unsigned char written[sizeof kBlock];
   std::memcpy(written, kBlock, sizeof kBlock);
-  const int write = wrkey_t5557(handle, written);
+  const int write = korvel::encoder::wrkey_t5557(handle, written);
   std::printf("wrkey_t5557: %d\n", write);
   PrintBlock("written", written);
 
   unsigned char read[sizeof kBlock];
   std::memset(read, 0xEE, sizeof read);
-  const int result = rdkey_t5557(handle, read);
+  const int result = korvel::encoder::rdkey_t5557(handle, read);
   std::printf("rdkey_t5557: %d\n", result);
   PrintBlock("read", read);
 
-  const int closed = closecomm(handle);
+  const int closed = korvel::encoder::closecomm(handle);
   std::printf("closecomm: %d\n", closed);
 
   const bool same = std::memcmp(read, kBlock, sizeof kBlock) == 0;
