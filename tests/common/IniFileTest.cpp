@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/IniFile.h"
+#include "tests/support/CiSkip.h"
 #include "tests/support/PmsLoopback.h"
 
 namespace korvel {
@@ -226,7 +227,7 @@ TEST_F(IniFileTest, AUtf16FileIsReadAsWindowsReadsItAndStaysUtf16) {
 // Save run under strace: the new file is synced before it is renamed over Option.ini, and
 // the folder after, so a power cut leaves the old file or the new one, never an empty one.
 TEST(IniFileDurabilityTest, SaveSyncsTheNewFileBeforeTheRenameAndTheFolderAfter) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) SKIP_UNLESS_CI("strace is not installed");
   korvel_test::TempDir dir;
   const std::string trace = dir.Path() + "/trace";
   const std::string command =

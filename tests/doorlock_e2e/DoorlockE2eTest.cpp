@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "CiSkip.h"
 #include "EncoderSimProcess.h"
 #include "PmsLoopback.h"
 #include "ServerProgram.h"
@@ -63,7 +65,7 @@ class DoorlockE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string missing = ServerProgramMissing(); !missing.empty())
-      GTEST_SKIP() << missing;
+      SKIP_UNLESS_CI(missing);
     port_name_ = std::make_unique<ServerEncoderPort>(Path("COM1"));
     std::ofstream(Path("Option.ini"), std::ios::binary)
         << "[SysOption]\r\nDoorlockPortNo=0\r\n[DoorlockOption]\r\nSaveDoorlockRecord=1\r\n"
@@ -108,11 +110,18 @@ class DoorlockE2eTest : public ::testing::Test {
   }
 
   // Every daily log entry so far, stamps removed, in UTF-8.
+  // The daily log's lines without their stamps, and without the lines in which the 32-bit
+  // Windows edition names an encoder library's calling convention at the first call into it:
+  // they fall among the first request's lines.
   std::string Log() const {
     std::string log;
     for (const auto& entry : fs::directory_iterator(dir_.Path()))
       if (entry.path().extension() == ".LOG") log += ReadBytes(entry.path());
-    return korvel::GbkToUtf8(WithoutStamps(log));
+    std::istringstream lines(korvel::GbkToUtf8(WithoutStamps(log)));
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("编码器库 ", 0) != 0) kept += line + "\n";
+    return kept;
   }
 
   // Every card record in Client.mdb, read through SQLite as another program would.

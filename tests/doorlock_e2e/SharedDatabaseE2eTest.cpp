@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "CiSkip.h"
 #include "EncoderSimProcess.h"
 #include "PmsLoopback.h"
 #include "PostgresCluster.h"
@@ -126,7 +127,7 @@ class SharedDatabaseE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string missing = ServerProgramMissing(); !missing.empty())
-      GTEST_SKIP() << missing;
+      SKIP_UNLESS_CI(missing);
   }
 };
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "CardRecords.h"
+#include "CiSkip.h"
 #include "EncoderSimProcess.h"
 #include "ServerProcess.h"
 #include "common/Text.h"
@@ -222,7 +223,7 @@ TEST(DatabaseFaultTest, ReadOnlyDatabaseRefusalIsLoggedAndTheServerRunsOn) {
     TempDir scratch;
     std::ofstream(scratch.Path() + "/probe") << "x";
     if (!ReadOnlyFile(scratch.Path() + "/probe").Holds())
-      GTEST_SKIP() << "this file system cannot make a file read-only for root";
+      SKIP_UNLESS_CI("this file system cannot make a file read-only for root");
   }
   CheckFault(
       {"read-only", true, [](const std::string& db) { return std::make_shared<ReadOnlyFile>(db); },
@@ -238,7 +239,7 @@ class FullDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!disk.Failure().empty())
-      GTEST_SKIP() << "cannot mount a small file system: " << disk.Failure();
+      SKIP_UNLESS_CI("cannot mount a small file system: " + disk.Failure());
     WriteOptions(dir.Path(), /*save_records=*/true);
     InitDatabase(dir.Path());
     std::vector<std::string> encoder_arguments = EncoderOn(outside.Path());

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CiSkip.h"
 #include "EncoderSimProcess.h"
 #include "ServerProcess.h"
 #include "host/TcpServer.h"
@@ -218,7 +219,7 @@ TEST(HostileClientTest, AThousandIdleConnectionsFitUnderTheHardDescriptorLimit) 
   RaiseOwnDescriptorLimit();
   rlimit own{};
   ::getrlimit(RLIMIT_NOFILE, &own);
-  if (own.rlim_max < 4096) GTEST_SKIP() << "the hard descriptor limit is below 4096";
+  if (own.rlim_max < 4096) SKIP_UNLESS_CI("the hard descriptor limit is below 4096");
   Site site(/*unlimited=*/true);
   ServerProcess server(site.dir.Path(), {{RLIMIT_NOFILE, 256, 4096}});
   const uint16_t port = server.Port();
