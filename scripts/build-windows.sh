@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows edition with MinGW-w64: build-windows/win32/bin (i686, what a
-# hotel installs) and build-windows/win64/bin (x86-64, what Wine runs here).
+# hotel installs) and build-windows/win64/bin (x86-64), each with the unit tests and probes
+# that run under Wine in its test-bin.
+#
+# Installs Wine for both editions: wine64, and Wine's 32-bit side (wine32:i386, after adding
+# the i386 architecture) with the 32-bit unixODBC and the SQLite and PostgreSQL ODBC drivers
+# that Wine's 32-bit odbc32 hands its calls to. /etc/odbcinst.ini, which both architectures
+# read, names the drivers by bare file names, and each architecture's unixODBC finds them in
+# its own folder: absolute paths there would serve one architecture only.
 #
 # Installs what is missing, then builds the Windows dependencies from the Debian source
 # packages of the versions the Linux build links (apt-get source, checked by dpkg-source;
@@ -21,6 +28,7 @@ sudo=""
 dev_packages=(libexpat1-dev libsqlite3-dev libsodium-dev)
 packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64
+  wine32:i386 libodbc2:i386 libsqliteodbc:i386 odbc-postgresql:i386
   dpkg-dev tcl autoconf automake libtool cmake make ccache googletest nsis p7zip-full
   "${dev_packages[@]}"
 )
@@ -37,6 +45,10 @@ has_deb_src() {
 }
 
 update_needed=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+  update_needed=1
+fi
 if ! has_deb_src; then
   # Source packages come from the same archive as the binary ones (Debian 12).
   $sudo tee /etc/apt/sources.list.d/debian-src.sources >/dev/null <<'SOURCES'
@@ -189,12 +201,11 @@ done
 
 # ---- The Windows edition ---------------------------------------------------------------
 
-# The unit tests that run under Wine come with the x86-64 edition, which Wine runs here.
-for target in win32:i686:OFF win64:x86_64:ON; do
-  IFS=: read -r edition arch tests <<<"$target"
+for target in win32:i686 win64:x86_64; do
+  IFS=: read -r edition arch <<<"$target"
   cmake -S . -B "$out/$edition" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
-    -DKORVEL_WINDOWS_DEPS="$deps/$edition" -DKORVEL_WINDOWS_TESTS="$tests" \
+    -DKORVEL_WINDOWS_DEPS="$deps/$edition" -DKORVEL_WINDOWS_TESTS=ON \
     "${launcher[@]}" ${WINDOWS_CMAKE_ARGS:-} >/dev/null
   cmake --build "$out/$edition" -j"$jobs"
 done

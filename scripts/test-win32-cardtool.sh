@@ -4,14 +4,20 @@
 # area, clicks at the table's places and types into the fields. The tool reaches a Linux
 # encoder-sim through COM1 (the simulator's pseudo-terminal linked into the prefix); the
 # simulator's card file and journal must show every open, beep, write and read, with the
-# blocks the fields make. Needs the x86-64 Windows build (scripts/build-windows.sh) and
-# the Linux encoder-sim ($BUILD_DIR, default build). Prints its time at the end.
+# blocks the fields make. Last, the full edition beside stand-in vendor DLLs built __cdecl
+# and __stdcall in place of ours writes a card and reads it back through each. Runs the
+# edition KORVEL_EDITION names (scripts/lib/wine-edition.sh). Needs the Windows build
+# (scripts/build-windows.sh) and the Linux encoder-sim ($BUILD_DIR, default build). Prints
+# its time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 ./scripts/install-deps.sh >/dev/null
+# shellcheck source=lib/wine-edition.sh
+. scripts/lib/wine-edition.sh
+skip_if_kernel_refuses_edition
 
-bin=$PWD/build-windows/win64/bin
+bin=$PWD/$edition_dir/bin
 sim=${BUILD_DIR:-build}/bin/encoder-sim
 for program in "$bin/cardbench.exe" "$bin/cardbench-plain.exe" "$sim"; do
   [ -x "$program" ] || {
@@ -59,13 +65,10 @@ click() { click_at "${place[$1]}"; }
 block() { printf %s "$@"; }
 
 # Waits until the journal has $1 lines, then compares it with stdin.
+journal_holds() { [ "$(wc -l <"$work/journal")" -ge "$1" ]; }
 expect_journal() {
-  local lines=$1 what=$2
-  for _ in $(seq 100); do
-    [ "$(wc -l <"$work/journal")" -ge "$lines" ] && break
-    sleep 0.1
-  done
-  diff -u - "$work/journal" || fail "$what"
+  within 30 journal_holds "$1" || true
+  diff -u - "$work/journal" || fail "$2"
 }
 
 # Compares the simulated card with the block $1; $2 says which fields made it.
@@ -96,10 +99,7 @@ latest=$(date -d '-1 hour' +%y%m%d%H%M)
 click butOpen
 expect_journal 1 "the tool did not open COM1" <<<open
 click butWr
-for _ in $(seq 100); do
-  grep -q '^beep' "$work/journal" && break
-  sleep 0.1
-done
+within 30 grep -q '^beep' "$work/journal" || fail "the tool wrote no card"
 card=$(tr -d ' \n' <"$work/card")
 valid_from=${card:18:10}
 [ "$valid_from" = "$earliest" ] || [ "$valid_from" = "$latest" ] ||
@@ -181,4 +181,32 @@ JOURNAL
 click butClose
 await_exit cardbench-plain.exe
 
-echo "test-win32-cardtool: passed in $(($(date +%s) - start)) s"
+# The full edition, the same program, beside stand-in vendor DLLs built each way: a write
+# and a read reach them (their journal), with the block the fields make read back.
+# shellcheck source=lib/stand-in-vendor.sh
+. scripts/lib/stand-in-vendor.sh
+for convention in cdecl stdcall; do
+  vendor=$(stand_in_vendor $convention) || fail "the $convention stand-in DLLs did not build"
+  bin=$WINEPREFIX/drive_c/vendor-$convention
+  mkdir -p "$bin"
+  cp "$desk/cardbench.exe" "$vendor"/rfdll.dll "$vendor"/hotel1.dll "$bin/"
+  export STAND_IN_JOURNAL="C:\\vendor-$convention\\calls.journal"
+  calls=$bin/calls.journal
+  open_tool cardbench.exe 科维尔07测试工具
+  click butOpen
+  click butWr
+  click butRD
+  within 30 grep -q '^rdkey_t5557 ' "$calls" || fail "no card was read through the $convention stand-ins"
+  click butClose
+  await_exit "cardbench.exe beside the $convention stand-ins"
+  written=$(tr -d '\r' <"$calls" | sed -n 's/^wrkey_t5557 //p')
+  read_back=$(tr -d '\r' <"$calls" | sed -n 's/^rdkey_t5557 //p')
+  [ -n "$written" ] && [ "$written" = "$read_back" ] ||
+    fail "the $convention stand-ins were written $written and read $read_back"
+  [ "$(tr -d '\r' <"$calls" | grep -vx dv_beep | sed 's/ .*//' | tr '\n' ' ')" = \
+    "opencomm wrkey_t5557 rdkey_t5557 closecomm " ] ||
+    fail "the $convention stand-ins were called otherwise: $(cat "$calls")"
+done
+unset STAND_IN_JOURNAL
+
+echo "test-win32-cardtool ($edition): passed in $(($(date +%s) - start)) s"

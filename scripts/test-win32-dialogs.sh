@@ -6,16 +6,19 @@
 # hotel1.dll on COM1, the pseudo-terminal of a Linux encoder-sim. xdotool finds each dialog
 # by its caption, checks its client area and clicks at its table's places; the files the
 # dialogs change (Option.ini, the card, the encoder's journal, Client.mdb, the member back
-# end's calls) must show what followed. Needs the x86-64 Windows build
-# (scripts/build-windows.sh) and the Linux encoder-sim ($BUILD_DIR, default build).
-# Prints its time at the end.
+# end's calls) must show what followed. Runs the edition KORVEL_EDITION names
+# (scripts/lib/wine-edition.sh). Needs the Windows build (scripts/build-windows.sh) and the
+# Linux encoder-sim ($BUILD_DIR, default build). Prints its time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 ./scripts/install-deps.sh >/dev/null
+# shellcheck source=lib/wine-edition.sh
+. scripts/lib/wine-edition.sh
+skip_if_kernel_refuses_edition
 
-bin=$PWD/build-windows/win64/bin
-probe=$PWD/build-windows/win64/test-bin/win32-dialog-probe.exe
+bin=$PWD/$edition_dir/bin
+probe=$PWD/$edition_dir/test-bin/win32-dialog-probe.exe
 sim=$(readlink -f "${BUILD_DIR:-build}")/bin/encoder-sim
 for file in "$probe" "$bin/KorvelDoorlock.exe" "$sim"; do
   [ -x "$file" ] || { echo "test-win32-dialogs: $file is missing; build it first" >&2; exit 1; }
@@ -35,11 +38,7 @@ start_encoder_sim "$sim"
 
 # Waits until file $1 holds a line matching $2.
 await_line() {
-  for _ in $(seq 100); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no line '$2' in $(basename "$1")"
+  within 30 grep -q "$2" "$1" 2>/dev/null || fail "no line '$2' in $(basename "$1")"
 }
 
 # Starts the probe with dialog $1 and waits for its window, called $2, with a client area
@@ -161,4 +160,4 @@ WriteCard '8866' null null null -1
 ReadCard false 11
 CALLS
 
-echo "test-win32-dialogs: passed in $(($(date +%s) - start)) s"
+echo "test-win32-dialogs ($edition): passed in $(($(date +%s) - start)) s"

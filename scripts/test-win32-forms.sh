@@ -3,13 +3,17 @@
 # win32-form-probe.exe (tests/windows/form-probe) opens a form built from a layout table;
 # xdotool finds it by its caption, checks its client area, clicks at the table's places and
 # presses keys; the probe's file must show the presses, texts and result that follow.
-# Needs the x86-64 Windows build (scripts/build-windows.sh). Prints its time at the end.
+# Runs the edition KORVEL_EDITION names (scripts/lib/wine-edition.sh). Needs the Windows
+# build (scripts/build-windows.sh). Prints its time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 ./scripts/install-deps.sh >/dev/null
+# shellcheck source=lib/wine-edition.sh
+. scripts/lib/wine-edition.sh
+skip_if_kernel_refuses_edition
 
-probe=$PWD/build-windows/win64/test-bin/win32-form-probe.exe
+probe=$PWD/$edition_dir/test-bin/win32-form-probe.exe
 caption=窗体探针
 [ -x "$probe" ] || { echo "test-win32-forms: $probe is missing; run scripts/build-windows.sh" >&2; exit 1; }
 
@@ -20,11 +24,7 @@ fail_files=("$work/out")
 
 # Waits until the file holds a line matching $1.
 await_line() {
-  for _ in $(seq 100); do
-    grep -q "$1" "$work/out" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no line '$1'"
+  within 30 grep -q "$1" "$work/out" 2>/dev/null || fail "no line '$1'"
 }
 
 # Starts the probe in mode $1 and waits for its window, called $2, with a client area of
@@ -53,26 +53,21 @@ pixel() {
 # Waits until the picture at the place "left top width height" ($1) shows: its centre
 # differs from the window's face, the pixels just outside two opposite corners are the
 # face, and those corners are the face too ($2 "clear") or not ($2 "filled").
-await_picture() {
+picture_shown() {
   local left top width height right bottom face corners
   read -r left top width height <<<"$1"
   right=$((left + width - 1)) bottom=$((top + height - 1))
-  for _ in $(seq 50); do
-    face=$(pixel 1 1)
-    corners=filled
-    [ "$(pixel "$left" "$top")" = "$face" ] && [ "$(pixel "$right" "$bottom")" = "$face" ] &&
-      corners=clear
-    if [ "$corners" = "$2" ] &&
-      [ "$(pixel $((left + width / 2)) $((top + height / 2)))" != "$face" ] &&
-      [ "$(pixel $((left - 1)) "$top")" = "$face" ] && [ "$(pixel "$left" $((top - 1)))" = "$face" ] &&
-      [ "$(pixel $((right + 1)) "$bottom")" = "$face" ] &&
-      [ "$(pixel "$right" $((bottom + 1)))" = "$face" ]; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "no picture fills $1 with $2 corners"
+  face=$(pixel 1 1)
+  corners=filled
+  [ "$(pixel "$left" "$top")" = "$face" ] && [ "$(pixel "$right" "$bottom")" = "$face" ] &&
+    corners=clear
+  [ "$corners" = "$2" ] &&
+    [ "$(pixel $((left + width / 2)) $((top + height / 2)))" != "$face" ] &&
+    [ "$(pixel $((left - 1)) "$top")" = "$face" ] && [ "$(pixel "$left" $((top - 1)))" = "$face" ] &&
+    [ "$(pixel $((right + 1)) "$bottom")" = "$face" ] &&
+    [ "$(pixel "$right" $((bottom + 1)))" = "$face" ]
 }
+await_picture() { within 30 picture_shown "$1" "$2" || fail "no picture fills $1 with $2 corners"; }
 
 # Waits for the probe to end and compares its presses, texts and result with stdin.
 expect_end() {
@@ -231,4 +226,4 @@ wait "$probe_pid" || fail "the probe exited with $?"
 diff -u <(printf '%s\n' "${expected[@]}") <(grep '^text m' "$work/out") ||
   fail "a Win32 masked edit shows another text than the table"
 
-echo "test-win32-forms: passed in $(($(date +%s) - start)) s"
+echo "test-win32-forms ($edition): passed in $(($(date +%s) - start)) s"

@@ -13,15 +13,19 @@
 # that waits for its database. Then KorvelHost.exe in member-card mode with the example
 # DLL: its main window's Test opens the member-card test dialog, whose buttons call the
 # DLL; and a DLL that is missing stops a windowed start with a message box.
-# Needs the x86-64 Windows build (scripts/build-windows.sh) and the Linux build
-# ($BUILD_DIR, default build) for encoder-sim and pmsclient. Prints its time at the end.
+# Runs the edition KORVEL_EDITION names (scripts/lib/wine-edition.sh). Needs the Windows
+# build (scripts/build-windows.sh) and the Linux build ($BUILD_DIR, default build) for
+# encoder-sim and pmsclient. Prints its time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 ./scripts/install-deps.sh >/dev/null
+# shellcheck source=lib/wine-edition.sh
+. scripts/lib/wine-edition.sh
+skip_if_kernel_refuses_edition
 
-program=$PWD/build-windows/win64/bin/KorvelDoorlock.exe
-host_program=$PWD/build-windows/win64/bin/KorvelHost.exe
+program=$PWD/$edition_dir/bin/KorvelDoorlock.exe
+host_program=$PWD/$edition_dir/bin/KorvelHost.exe
 sim=${BUILD_DIR:-build}/bin/encoder-sim
 pms=${BUILD_DIR:-build}/bin/pmsclient
 title=澜桥Vexa门锁接口
@@ -46,35 +50,26 @@ cleanup_hooks+=(stop_host)
 
 # Whether a window captioned $1 is shown. A search can fail while Wine destroys another
 # window, so a miss is looked at again for a second.
-window_shown() {
-  for _ in $(seq 10); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+window_seen() { ! no_window "$1"; }
+window_shown() { within 1 window_seen "$1"; }
+window_gone() { ! window_shown "$1"; }
 
 # Clicks the place $2 ("left top width height") in the window captioned $1 until the window
-# goes: a click that comes while Wine still settles the window may be lost.
+# goes, for up to thirty seconds: a click that comes while Wine still settles the window
+# may be lost.
 click_until_gone() {
   window_geometry "$(await_window "$1")"
-  for _ in 1 2 3; do
+  local deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
     click_at "$2"
-    for _ in $(seq 30); do
-      xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-      sleep 0.1
-    done
+    within 3 no_window "$1" && return 0
   done
   fail "the window $1 stays"
 }
 
-# Waits until no window captioned $1 is shown.
-await_gone() {
-  for _ in $(seq 100); do
-    window_shown "$1" || return 0
-  done
-  fail "the window $1 stays"
-}
+# Waits until no window captioned $1 is shown. Without a window manager, Wine waits two
+# seconds before it unmaps a hidden window that has a caption.
+await_gone() { within 30 window_gone "$1" || fail "the window $1 stays"; }
 
 # Answers the password prompt: types $1 into its box and clicks OK, or clicks Cancel for
 # "". Clicks, not Enter and Esc: without a window manager Wine gives the keys to the window
@@ -112,33 +107,30 @@ window_geometry "$main"
 # one whose environment names our prefix.
 listening_port() {
   local pid
-  for pid in $(pgrep -x wineserver64 || true); do
+  for pid in $(pgrep -x 'wineserver(32|64)?' || true); do
     tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" ||
       continue
     ss -ltnpH | awk -v pid="pid=$pid," 'index($0, pid) {sub(/.*:/, "", $4); print $4}'
   done
 }
 # Waits for the port the listener takes and sets `port`; $1 says when, should none come.
+listener_found() {
+  port=$(listening_port)
+  [ -n "$port" ]
+}
 await_listening_port() {
   port=""
-  for _ in $(seq 100); do
-    port=$(listening_port)
-    [ -n "$port" ] && return 0
-    sleep 0.1
-  done
-  fail "the main window's listener takes no port$1"
+  within 30 listener_found || fail "the main window's listener takes no port$1"
 }
 # Closes the test dialog with Alt+F4. Under Wine without a window manager a key reaches
 # the window that Wine last activated, so a click activates the dialog first, and once
 # more should the key have come before the activation.
 close_test_dialog() {
-  for _ in 1 2 3; do
+  local deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
     click_at "10 10 1 1"
     xdotool key alt+F4
-    for _ in $(seq 30); do
-      xdotool search --onlyvisible --name '^测试$' >/dev/null 2>&1 || break 2
-      sleep 0.1
-    done
+    within 3 no_window 测试 && break
   done
   await_gone 测试
 }
@@ -189,11 +181,8 @@ retype "336 200 121 21" "2026-03-17 12:00:00"
 click_at "424 248 75 25"
 block=0112AB340001170100260315143026031712000000235900
 # The dialog is busy until the write's closing beep.
-for _ in $(seq 300); do
-  [ "$(tail -2 "$work/journal" | tr '\n' ' ')" = "write $block beep 10 " ] && break
-  sleep 0.1
-done
-grep -qx "write $block" "$work/journal" || fail "the test dialog issued no card"
+written_and_beeped() { [ "$(tail -2 "$work/journal" | tr '\n' ' ')" = "write $block beep 10 " ]; }
+within 60 written_and_beeped || fail "the test dialog issued no card"
 close_test_dialog
 
 # Alt+F4 asks the password too; cancelled, the window and the program stay.
@@ -273,7 +262,7 @@ iconv -f GBK -t UTF-8 "$hotel"/*.LOG | grep -q '未能写入数据库, 已保存
 # member-card test dialog, whose buttons call the DLL. A card the PMS writes is read into
 # the dialog, which writes it again on the alliance channel; the PMS then reads it there.
 # A DLL that cannot be loaded stops a windowed start with a message box and exit code 1.
-member_dll=$(windows_path "$PWD/build-windows/win64/bin/korvel-member-example.dll")
+member_dll=$(windows_path "$PWD/$edition_dir/bin/korvel-member-example.dll")
 member=$work/member
 mkdir "$member"
 printf '[SysOption]\r\nMemberPortNo=0\r\n' >"$member/Option.ini"
@@ -302,11 +291,11 @@ click_at "150 77 169 21"  # the alliance card
 xdotool key Down
 click_at "238 221 75 25"  # 写卡
 read_11='<R type="ReadMemberCard"><I/><F>0</F><C>11</C></R>'
-for _ in $(seq 100); do
+read_on_11() {
   reply=$(send "$read_11")
-  grep -q '<ResultCode>200</ResultCode>' <<<"$reply" && break
-  sleep 0.1
-done
+  grep -q '<ResultCode>200</ResultCode>' <<<"$reply"
+}
+within 30 read_on_11 || true
 grep -q '<ResultCode>200</ResultCode><ResultMessage>读卡成功</ResultMessage><CardNo>M0420</CardNo>' \
   <<<"$reply" || fail "the test dialog wrote no card M-0420 on channel 11 through the DLL: $reply"
 close_test_dialog
@@ -329,4 +318,4 @@ host_pid=""
 iconv -f GBK -t UTF-8 "$member"/*.LOG | grep -qF 'The back end C:\missing.dll cannot be loaded' ||
   fail "the daily log does not name the missing DLL"
 
-echo "test-win32-host: passed in $(($(date +%s) - start)) s"
+echo "test-win32-host ($edition): passed in $(($(date +%s) - start)) s"

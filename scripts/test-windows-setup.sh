@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Checks the setup programs that scripts/build-windows-setup.sh made. The 32-bit one, which
-# no code here can run, statically: a 32-bit NSIS setup carrying exactly the edition's
-# files, its programs those of build-windows/win32/bin. The x86-64 one under Wine in a fresh
-# prefix, through the real service manager: a silent install with /SERVICE over a program
+# Checks the setup program of the edition KORVEL_EDITION names (scripts/lib/wine-edition.sh)
+# that scripts/build-windows-setup.sh made. The 32-bit one first statically: a 32-bit NSIS
+# setup carrying exactly the edition's files, its programs those of build-windows/win32/bin.
+# Then the edition's setup under Wine in a fresh prefix of its kind, through the real
+# service manager: a silent install with /SERVICE over a program
 # folder that already holds an Option.ini; the files, Start-menu entries and uninstaller in
 # place; the service registered to start at boot and running; a PMS IssueCard answered
 # through encoder-sim on COM1; `sc stop` stopping it with the stop line in the daily log and
 # the card in Client.mdb; a start on a port another process holds failing, in the daily log
 # and the service's exit code; an upgrade that keeps Option.ini, Client.mdb and a hotel's
-# own rfdll.dll byte for byte, replaces the programs and starts the service again; a silent
+# own rfdll.dll byte for byte, replaces the programs, puts back a program that was removed
+# and starts the service again; a silent
 # uninstall that removes the programs and the service and leaves the data; a new
 # installation with a data folder of its own (/DATA=). Needs scripts/build-windows.sh,
 # build-windows-setup.sh and the Linux build ($BUILD_DIR, default build) for encoder-sim and
@@ -16,15 +18,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
+# shellcheck source=lib/wine-edition.sh
+. scripts/lib/wine-edition.sh
+# shellcheck source=lib/within.sh
+. scripts/lib/within.sh
+skip_if_kernel_refuses_edition
 
 version=$(sed -nE 's/^project\(KorvelDoorlock VERSION ([0-9.]+) .*/\1/p' CMakeLists.txt)
 setup32=build-windows/KorvelDoorlock-$version-setup.exe
 setup64=build-windows/KorvelDoorlock-$version-x64-setup.exe
+setup=$setup64
+[ "$edition" = win64 ] || setup=$setup32
 build=${BUILD_DIR:-build}
 sim=$build/bin/encoder-sim
 pms=$build/bin/pmsclient
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
 # shellcheck source=lib/wine-com-port.sh
 . scripts/lib/wine-com-port.sh
 programs=(KorvelDoorlock.exe KorvelDoorlock.com cardbench.exe cardbench-plain.exe KorvelHost.exe
@@ -45,11 +52,14 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
-  echo "test-windows-setup: $*" >&2
+  echo "test-windows-setup ($edition): $*" >&2
   exit 1
 }
+say() { echo "test-windows-setup ($edition): $*"; }
 
 # ---- The 32-bit setup, statically --------------------------------------------------------
+
+if [ "$edition" = win32 ]; then
 
 file -b "$setup32" | grep -q '^PE32 executable (GUI) Intel 80386.*Nullsoft' ||
   fail "$setup32 is not a 32-bit NSIS setup: $(file -b "$setup32")"
@@ -64,9 +74,10 @@ for name in "${programs[@]}" rfdll.dll hotel1.dll; do
   cmp -s "$work/unpacked32/$name" "build-windows/win32/bin/$name" ||
     fail "$name in $setup32 is not the one of build-windows/win32/bin"
 done
-echo "test-windows-setup: $setup32 is a 32-bit setup carrying the 32-bit edition"
+say "$setup32 is a 32-bit setup carrying the 32-bit edition"
+fi
 
-# ---- The x86-64 setup under Wine ---------------------------------------------------------
+# ---- The edition's setup under Wine ------------------------------------------------------
 
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 "$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
@@ -93,10 +104,10 @@ mkdir -p "$installed"
 printf '%s\r\n' '[SysOption]' DoorlockPortNo=0 '[DoorlockOption]' UseNativeDoorlockDb=1 \
   SaveDoorlockRecord=1 '[DoorLockOptions]' CommPort=COM1 HotelFlag=12ab34 >"$installed/Option.ini"
 
-# Runs the x86-64 setup with the arguments given; it must end with 0.
+# Runs the edition's setup with the arguments given; it must end with 0.
 run_setup() {
   local status=0
-  "$wine" "$setup64" "$@" >"$work/setup.out" 2>&1 || status=$?
+  "$wine" "$setup" "$@" >"$work/setup.out" 2>&1 || status=$?
   [ $status -eq 0 ] || fail "the setup $* exited with $status: $(cat "$work/setup.out")"
 }
 
@@ -108,13 +119,13 @@ service_state() {
 }
 
 # Waits while the service is in a pending state; it must then be in state $1.
+service_settled() {
+  state=$(service_state)
+  [[ $state != *_PENDING ]]
+}
 expect_service() {
   local state
-  for _ in $(seq 300); do
-    state=$(service_state)
-    [[ $state == *_PENDING ]] || break
-    sleep 0.1
-  done
+  within 30 service_settled || true
   [ "$state" = "$1" ] || fail "the service is ${state:-not registered}, expected $1: $(cat "$work/query.out")"
 }
 
@@ -135,8 +146,8 @@ for name in "${carried[@]}"; do
   [ -f "$installed/$name" ] || fail "the setup did not install $name"
 done
 for name in "${programs[@]}" rfdll.dll hotel1.dll; do
-  cmp -s "$installed/$name" "build-windows/win64/bin/$name" ||
-    fail "the installed $name is not the one of build-windows/win64/bin"
+  cmp -s "$installed/$name" "$edition_dir/bin/$name" ||
+    fail "the installed $name is not the one of $edition_dir/bin"
 done
 for link in 'Korvel Doorlock.lnk' 'Card test tool.lnk'; do
   [ -f "$menu/$link" ] || fail "no Start-menu entry $link"
@@ -145,7 +156,7 @@ done
   fail "no uninstaller in Add/Remove Programs"
 grep -qF "$folder\\uninstall.exe" "$work/reg.out" || fail "the uninstaller is registered as: $(cat "$work/reg.out")"
 [ -f "$installed/Client.mdb" ] || fail "the setup made no Client.mdb in the data folder"
-echo "test-windows-setup: the silent setup installed the programs, the menu and the uninstaller"
+say "the silent setup installed the programs, the menu and the uninstaller"
 
 # The service: registered to start at boot with the data folder, running, serving.
 "$wine" reg query 'HKLM\System\CurrentControlSet\Services\KorvelDoorlock' >"$work/service.reg" 2>&1 ||
@@ -168,7 +179,7 @@ daily_log | grep -qF "$stop_line" || fail "no stop line in the daily log: $(dail
 tr -d '\r' <"$work/query.out" | grep -qE 'WIN32_EXIT_CODE *: *0 ' ||
   fail "the service stopped with an error: $(cat "$work/query.out")"
 [ "$(records)" = 1 ] || fail "the card is not recorded in Client.mdb"
-echo "test-windows-setup: the service started, issued a card, and stopped on sc stop"
+say "the service started, issued a card, and stopped on sc stop"
 
 # A start-up that fails, here on a port another process holds, is in the daily log and is
 # the service's exit code.
@@ -177,10 +188,7 @@ python3 -c 'import socket, sys, time
 s = socket.socket(); s.bind(("0.0.0.0", 0)); s.listen()
 print(s.getsockname()[1], flush=True); time.sleep(600)' >"$work/held-port" &
 holder_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/held-port" ] && break
-  sleep 0.1
-done
+within 10 test -s "$work/held-port" || true
 held=$(cat "$work/held-port")
 [ -n "$held" ] || fail "no port could be held"
 sed -i "s/^DoorlockPortNo=0/DoorlockPortNo=$held/" "$installed/Option.ini"
@@ -190,21 +198,25 @@ tr -d '\r' <"$work/query.out" | grep -qE 'SERVICE_EXIT_CODE *: *1 ' ||
   fail "the failed start is not the service's exit code: $(cat "$work/query.out")"
 daily_log | grep -q 'The service could not start' || fail "the failed start is not in the daily log"
 cp "$work/Option.ini" "$installed/Option.ini"
-echo "test-windows-setup: a failed start of the service is in the daily log and its exit code"
+say "a failed start of the service is in the daily log and its exit code"
 
-# An upgrade over data: Option.ini and Client.mdb hold data, rfdll.dll is the hotel's own
-# (a file the setup does not carry), README.txt is damaged and must come back.
+# An upgrade over data, which repairs as it goes: Option.ini and Client.mdb hold data,
+# rfdll.dll is the hotel's own (a file the setup does not carry), README.txt is damaged
+# and cardbench.exe gone, and both must come back.
 printf 'HotelName=Test\r\n' >>"$installed/Option.ini"
-cp "build-windows/win64/bin/rfdll.dll" "$work/vendor-rfdll.dll"
+cp "$edition_dir/bin/rfdll.dll" "$work/vendor-rfdll.dll"
 printf 'the hotel vendor build' >>"$work/vendor-rfdll.dll"
 cp "$work/vendor-rfdll.dll" "$installed/rfdll.dll"
 echo damaged >"$installed/README.txt"
+rm "$installed/cardbench.exe"
 sha256sum "$installed/Option.ini" "$installed/Client.mdb" "$installed/rfdll.dll" >"$work/kept.sha"
 run_setup /S "/D=$folder"
 sha256sum -c --quiet "$work/kept.sha" || fail "the upgrade changed the data or the hotel's rfdll.dll"
 cmp -s "$installed/README.txt" packaging/windows/README.txt || fail "the upgrade did not install"
+cmp -s "$installed/cardbench.exe" "$edition_dir/bin/cardbench.exe" ||
+  fail "the upgrade did not put back the program that was removed"
 expect_service RUNNING
-echo "test-windows-setup: the upgrade kept Option.ini, Client.mdb and rfdll.dll, and the service"
+say "the upgrade kept Option.ini, Client.mdb and rfdll.dll, and the service"
 
 status=0
 "$wine" "$installed/uninstall.exe" /S "_?=$folder" >"$work/uninstall.out" 2>&1 || status=$?
@@ -217,7 +229,7 @@ done
 ! "$wine" reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller is still registered"
 sha256sum -c --quiet "$work/kept.sha" || fail "the uninstaller changed the data or the hotel's rfdll.dll"
 daily_log | grep -qF "$stop_line" || fail "the uninstaller removed the daily log"
-echo "test-windows-setup: the uninstaller removed the programs and the service, and left the data"
+say "the uninstaller removed the programs and the service, and left the data"
 
 # A data folder of its own, named with /DATA=: the setup makes Client.mdb there and names it
 # to the programs.
@@ -226,5 +238,5 @@ run_setup /S '/DATA=C:\Hotel\Data' "/D=$folder"
 "$wine" reg query 'HKLM\Software\Korvel\Doorlock' /v DataDir >"$work/data.reg" 2>&1 ||
   fail "the setup did not keep its data folder"
 grep -qF 'C:\Hotel\Data' "$work/data.reg" || fail "the data folder is kept as: $(cat "$work/data.reg")"
-echo "test-windows-setup: /DATA= named the data folder"
-echo "test-windows-setup: done in $((SECONDS - started)) s"
+say "/DATA= named the data folder"
+say "done in $((SECONDS - started)) s"

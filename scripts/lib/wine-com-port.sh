@@ -4,7 +4,8 @@
 # again, Wine makes its COM links anew from the serial devices it finds (COM1 from
 # /dev/ttyS0) unless the registry value HKLM\Software\Wine\Ports COM<N> names the device.
 # The registry value comes first: writing it may start the prefix, which remakes the links.
-# Uses $wine, the Wine loader; false when either step fails.
+# Uses $wine, the Wine loader; false when either step fails. The sourcing script has
+# sourced within.sh.
 link_com_port() {
   local terminal
   terminal=$(readlink -f "$2") || return 1
@@ -21,10 +22,6 @@ start_encoder_sim() {
   : >"$work/journal"
   "$1" --link "$link" --card "$work/card" --journal "$work/journal" >"$work/sim.out" &
   sim_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^ready ' "$work/sim.out" && break
-    sleep 0.1
-  done
-  grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
+  within 10 grep -q '^ready ' "$work/sim.out" || fail "encoder-sim did not start"
   link_com_port 1 "$link" || fail "COM1 could not be linked to the simulator"
 }

@@ -1,10 +1,12 @@
 # Sourced by the Wine window tests: a display and a Wine prefix of the test's own, and the
 # steps every such test takes. The sourcing script sets `name` (its messages' prefix) and
-# `set -euo pipefail` first; afterwards $work is its temporary folder, DISPLAY and
-# WINEPREFIX point at its own display and prefix, and $wine runs x86-64 Windows programs.
-# Everything is removed when the script exits; extra cleanup goes in cleanup_hooks.
+# `set -euo pipefail` first, and has sourced wine-edition.sh; afterwards $work is its
+# temporary folder, DISPLAY and WINEPREFIX point at its own display and a prefix of the
+# edition's kind, and $wine runs the edition's programs. Everything is removed when the
+# script exits; extra cleanup goes in cleanup_hooks.
 
-wine=/usr/lib/wine/wine64
+# shellcheck source=within.sh
+. "$(dirname "${BASH_SOURCE[0]}")/within.sh"
 # shellcheck source=wine-com-port.sh
 . "$(dirname "${BASH_SOURCE[0]}")/wine-com-port.sh"
 work=$(mktemp -d)
@@ -13,7 +15,7 @@ cleanup_hooks=()
 wine_desktop_cleanup() {
   local hook
   for hook in "${cleanup_hooks[@]}"; do "$hook" || true; done
-  WINEPREFIX=$work/prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+  WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -25,7 +27,7 @@ trap wine_desktop_cleanup EXIT
 # Prints the message and the files the test names in $fail_files, then ends the test.
 fail_files=()
 fail() {
-  echo "$name: $*" >&2
+  echo "$name ($edition): $*" >&2
   local file
   for file in "${fail_files[@]}"; do
     [ -f "$file" ] && sed "s|^|  $(basename "$file"): |" "$file" >&2
@@ -68,14 +70,14 @@ stop_encoder_sim() {
 }
 cleanup_hooks+=(stop_encoder_sim)
 
-# Waits up to ten seconds for the process $1 to end; false while it still runs.
-await_process_end() {
-  for _ in $(seq 100); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  ! kill -0 "$1" 2>/dev/null
-}
+# Whether the process $1 has ended.
+process_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# Waits up to thirty seconds for the process $1 to end; false while it still runs.
+await_process_end() { within 30 process_ended "$1"; }
+
+# Whether no visible window is captioned $1.
+no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
 # Waits for a visible window whose caption is exactly $1 and prints its id; a minute, as
 # a program under Wine on a loaded machine may take long to show its first window.
@@ -104,9 +106,5 @@ dismiss_message() {
   box=$(await_window "$1")
   xdotool mousemove --window "$box" 5 5
   xdotool key Return
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null || return 0
-    sleep 0.1
-  done
-  fail "the message box $1 stays after Enter"
+  within 30 no_window "$1" || fail "the message box $1 stays after Enter"
 }
