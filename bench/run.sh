@@ -55,15 +55,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits until a line matching $2 appears in file $1 (a program's ready line).
+# shellcheck source=../scripts/lib/within.sh
+. "$root/scripts/lib/within.sh"
+
+# Waits up to a minute until a line matching $2 appears in file $1 (a program's ready line).
 wait_for_line() {
-  for _ in $(seq 200); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  echo "bench: no '$2' in $1" >&2
+  within 60 grep -q "$2" "$1" 2>/dev/null && return 0
+  echo "bench: no '$2' in $1:" >&2
+  cat "$1" >&2
   exit 1
 }
+
+# Whether something listens on port $1 of this machine.
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # The value of name $1 in the name=value line $2.
 field() { tr ' ' '\n' <<<"$2" | sed -n "s/^$1=//p"; }
@@ -106,7 +110,7 @@ EOF
 server=$!
 pids+=($server)
 wait_for_line "$work/server.out" '已经启动'
-until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do sleep 0.05; done
+within 60 listening "$port" || { echo "bench: the server does not accept on $port" >&2; exit 1; }
 
 bare_port=$("$bin/pmsload" --free-port)
 "$bin/bare-server" --port "$bare_port" >"$work/bare.out" 2>&1 &

@@ -33,20 +33,24 @@ pmsclient=$prefix/bin/pmsclient
 
 # shellcheck source=lib/free-port.sh
 . scripts/lib/free-port.sh
+# shellcheck source=lib/within.sh
+. scripts/lib/within.sh
 
 # start_host MODE PORT [ARGS]: runs the demo host (or the installed KorvelHost with ARGS)
 # headless in $work/run with Option.ini as written there, and returns once it listens on
 # PORT.
+# Whether something listens on port $1 of this machine, or the host has ended.
+listening_or_ended() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null || ! kill -0 "$host_pid" 2>/dev/null
+}
+
 start_host() {
   local program=$demo_host
   [ $# -gt 2 ] && program=$prefix/bin/KorvelHost
   "$program" --mode "$1" "${@:3}" --headless --dir "$work/run" >"$work/run/host.out" 2>&1 &
   host_pid=$!
-  for _ in $(seq 200); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$2") 2>/dev/null && return 0
-    kill -0 "$host_pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  within 30 listening_or_ended "$2"
+  (exec 3<>"/dev/tcp/127.0.0.1/$2") 2>/dev/null && return 0
   echo "kit-check: the demo host in mode $1 does not listen on port $2" >&2
   cat "$work/run/host.out" >&2
   return 1
