@@ -66,8 +66,13 @@ wait_for_line() {
   exit 1
 }
 
-# Whether something listens on port $1 of this machine.
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+# The port that the headless server whose output is file $1 listens on, once it says so.
+# The servers take a free port themselves (DoorlockPortNo=0): a port found free beforehand
+# may be taken by the time the server binds it.
+listening_port() {
+  wait_for_line "$1" '^Listening on port '
+  sed -n 's/^Listening on port //p' "$1"
+}
 
 # The value of name $1 in the name=value line $2.
 field() { tr ' ' '\n' <<<"$2" | sed -n "s/^$1=//p"; }
@@ -90,11 +95,10 @@ printf '%048d\n' 0 >"$work/card.hex"
 pids+=($!)
 wait_for_line "$work/sim.out" '^ready '
 
-port=$("$bin/pmsload" --free-port)
 # Every load comes from 127.0.0.1, and the idle measure holds 1000 connections: no cap per address.
 cat >"$work/Option.ini" <<EOF
 [SysOption]
-DoorlockPortNo=$port
+DoorlockPortNo=0
 MaxConnectionsPerClient=0
 [DoorlockOption]
 DelayMinutes=0
@@ -109,8 +113,7 @@ EOF
 "$bin/KorvelDoorlock" --dir "$work" --headless >"$work/server.out" 2>&1 &
 server=$!
 pids+=($server)
-wait_for_line "$work/server.out" '已经启动'
-within 60 listening "$port" || { echo "bench: the server does not accept on $port" >&2; exit 1; }
+port=$(listening_port "$work/server.out")
 
 bare_port=$("$bin/pmsload" --free-port)
 "$bin/bare-server" --port "$bare_port" >"$work/bare.out" 2>&1 &
@@ -198,6 +201,8 @@ cardloop=$("$bin/cardloop" --port COM1 --seconds "$cardloop_seconds")
 driver_cps=$(field cards_per_second "$cardloop")
 
 # --- 4. Start-up ---------------------------------------------------------------------------
+# On the port the server above had, which the measure must know beforehand.
+sed -i "s/^DoorlockPortNo=0\$/DoorlockPortNo=$port/" "$work/Option.ini"
 startup=$("$bin/pmsload" --startup "$startup_runs" --port "$port" --timeout 10 -- \
   "$bin/KorvelDoorlock" --headless --dir "$work")
 startup_ms=$(field startup_ms "$startup")
@@ -226,8 +231,7 @@ start_encoder() {
 start_store_server() {
   local dir=$1 encoder=$2 records=$3 connection=$4
   mkdir -p "$dir"
-  store_port=$("$bin/pmsload" --free-port)
-  printf '%s\n' "[SysOption]" "DoorlockPortNo=$store_port" "[DoorlockOption]" \
+  printf '%s\n' "[SysOption]" "DoorlockPortNo=0" "[DoorlockOption]" \
     "DelayMinutes=0" "DelayMinutes2=0" "UseNativeDoorlockDb=$records" \
     "SaveDoorlockRecord=$records" "DatabaseConnection=$connection" "[DoorLockOptions]" \
     "CommPort=$encoder" "HotelFlag=123456" >"$dir/Option.ini"
@@ -235,7 +239,7 @@ start_store_server() {
   "$bin/KorvelDoorlock" --dir "$dir" --headless >"$dir/server.out" 2>&1 &
   store_pid=$!
   pids+=($store_pid)
-  wait_for_line "$dir/server.out" '^Listening on port '
+  store_port=$(listening_port "$dir/server.out")
 }
 
 # Measures the store $1 (SQLite or PostgreSQL) through the DatabaseConnection $2 with the
