@@ -12,12 +12,15 @@
 #include "app/CommandLine.h"
 #include "app/ModeSetup.h"
 #include "app/PortOpening.h"
+#include "app/RecordTools.h"
 #include "common/DateTime.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/store/DatabaseChoice.h"
+#include "host/InstallSettings.h"
 #include "host/InterfaceListener.h"
 #include "host/LogFileUnit.h"
+#include "host/LogRetention.h"
 #include "host/MessageBox.h"
 #include "host/ModeOperations.h"
 #include "host/SysOptionUnit.h"
@@ -151,6 +154,9 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   TSysOption sys_option(option_file);
   sys_option.Load();
   TAttached<TSysOption> sys_option_attached(SysOption, &sys_option);
+  std::optional<TLogRetention> log_retention;
+  if (sys_option.LogKeepDays > 0)
+    log_retention.emplace(line.dir, sys_option.LogKeepDays, log_file.FileName);
 
   TRecordStoreRun record_store(line.dir, sys_option.DatabaseConnection);
 
@@ -246,7 +252,14 @@ int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
     std::cout << CommandLineUsage(program);
     return 0;
   }
+  if (line.version) {
+    std::cout << program << " " << KORVEL_VERSION << "\n";
+    return 0;
+  }
   if (line.init_db) return InitDatabase(line.dir);
+  if (!line.backup_file.empty()) return BackUpRecords(line.dir, line.backup_file);
+  if (!line.copy_records_to.empty())
+    return CopyRecordsTo(line.dir, line.copy_records_to, line.into_existing);
   if (line.service) {
     try {
       return korvel::platform::RunAsService(kServiceName, [&] { return RunService(line, setup); });
