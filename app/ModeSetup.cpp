@@ -3,6 +3,7 @@
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "host/MessageBox.h"
+#include "host/RequestCounters.h"
 #include "member/BaseMemberUnit.h"
 #include "member/MemberMessageHandlerUnit.h"
 #include "police/BasePoliceUnit.h"
@@ -46,6 +47,7 @@ TModeOperations ModeOperationsFor(TInterfaceMode mode, std::function<void()> tes
     case TInterfaceMode::Doorlock:
       operations.port_no = &TSysOption::DoorlockPortNo;
       operations.make_handler = MakeHandler<TDoorlockMessageHandler>;
+      KnowRequestTypes({"IssueCard", "ReadCard", "EraseCard"});
       operations.test = WhileAttached(Doorlock, std::move(test_dialog));
       // No device guard here: the settings dialog is modal, and the device takes the
       // guard itself around what it changes.
