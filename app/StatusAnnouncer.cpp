@@ -8,10 +8,6 @@
 using korvel::platform::ServiceEvent;
 
 TStatusAnnouncer::TStatusAnnouncer(const TStatusView& view) : view_(view) {
-  if (SysOption->AllowedClients.empty())
-    korvel::platform::TellServiceStatus(
-        "Every address may send requests: [SysOption] AllowedClients is empty",
-        ServiceEvent::kWarning);
   Announce();
   thread_ = std::thread([this] { Run(); });
 }
@@ -29,11 +25,13 @@ void TStatusAnnouncer::Announce() {
   const TStatusReport report = view_.Report();
   const std::string line = StatusSummary(report);
   if (line == last_) return;
-  // systemd keeps one line, the latest; the warning about every address stays in it.
-  const std::string told =
-      SysOption->AllowedClients.empty() ? line + "; every address may send requests" : line;
+  // systemd keeps one line, the latest: the warning about every address stays in each. The
+  // first line is a warning in the Windows event log when it carries that one.
+  const bool every_address = SysOption->AllowedClients.empty();
+  const bool warning = !StatusProblems(report).empty() || (every_address && last_.empty());
   korvel::platform::TellServiceStatus(
-      told, StatusProblems(report).empty() ? ServiceEvent::kInformation : ServiceEvent::kWarning);
+      every_address ? line + "; every address may send requests" : line,
+      warning ? ServiceEvent::kWarning : ServiceEvent::kInformation);
   last_ = line;
 }
 

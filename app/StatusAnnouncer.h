@@ -1,8 +1,8 @@
 // Tells the service manager how the headless server stands, as it changes: once a second
 // the status (app/StatusView.h) is summed up in one line, and a line unlike the last is
 // told (platform/ServiceManager.h: systemd's STATUS=, the Windows service's event log),
-// as a warning while something fails. Also warns once that every address may send
-// requests when [SysOption] AllowedClients is empty.
+// as a warning while something fails. While [SysOption] AllowedClients is empty, each line
+// says that every address may send requests, the first as a warning.
 #pragma once
 
 #include <condition_variable>
