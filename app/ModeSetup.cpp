@@ -35,12 +35,14 @@ TModeOperations ModeOperationsFor(TInterfaceMode mode, std::function<void()> tes
     case TInterfaceMode::Police:
       operations.port_no = &TSysOption::PolicePortNo;
       operations.make_handler = MakeHandler<TPoliceMessageHandler>;
+      KnowRequestTypes({kCurrentGuestRequest});
       operations.test = WhileAttached(PoliceBackEnd, ShowCurrentGuest);
       operations.settings = WhileAttached(PoliceBackEnd, [] { PoliceBackEnd->ShowSettings(); });
       break;
     case TInterfaceMode::Member:
       operations.port_no = &TSysOption::MemberPortNo;
       operations.make_handler = MakeHandler<TMemberMessageHandler>;
+      KnowRequestTypes({"WriteMemberCard", "ReadMemberCard"});
       operations.test = WhileAttached(MemberBackEnd, std::move(test_dialog));
       operations.settings = WhileAttached(MemberBackEnd, [] { MemberBackEnd->ShowSettings(); });
       break;
