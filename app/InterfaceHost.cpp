@@ -266,7 +266,9 @@ int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
     return 0;
   }
   if (line.version) {
-    std::cout << program << " " << KORVEL_VERSION << "\n";
+    // The name without ".exe" or ".com": the same line from both Windows programs.
+    std::cout << korvel::platform::Utf8Of(korvel::platform::PathOf(program).stem()) << " "
+              << KORVEL_VERSION << "\n";
     return 0;
   }
   if (line.init_db) return InitDatabase(line.dir);
