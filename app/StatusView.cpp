@@ -48,6 +48,9 @@ TStatusView::TStatusView(const std::string& folder, bool encoder_attached) {
   fixed_.started_unix =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   fixed_.encoder.attached = encoder_attached;
+  // The port until the device names the one it used; the options are not read later, as
+  // the settings dialog may change them meanwhile.
+  if (DoorLockOptions) fixed_.encoder.port = DoorLockOptions->CommPort;
   fixed_.database.side = DatabaseSide(folder, SysOption->DatabaseConnection);
   fixed_.database.used = SysOption->UseNativeDoorlockDb || SysOption->SaveDoorlockRecord;
   if (SysOption->StatusPort == 0) return;
@@ -65,8 +68,7 @@ TStatusView::~TStatusView() = default;
 TStatusReport TStatusView::Report() const {
   TStatusReport report = fixed_;
   const TEncoderHealth encoder = EncoderHealth();
-  report.encoder.port =
-      encoder.port.empty() && DoorLockOptions ? DoorLockOptions->CommPort : encoder.port;
+  if (!encoder.port.empty()) report.encoder.port = encoder.port;
   report.encoder.state = StateName(encoder.state);
   report.encoder.reason = encoder.reason;
   if (encoder.since != 0) report.encoder.since = korvel::FormatDateTime(kTimeFormat, encoder.since);
