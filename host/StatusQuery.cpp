@@ -2,7 +2,11 @@
 
 #include <httplib.h>
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
+
+#include "platform/Utf8Path.h"
 
 namespace {
 
@@ -31,7 +35,10 @@ TStatusAnswer QueryStatus(const std::string& address, int port, const std::strin
   }
   try {
     TStatusReport report = StatusFromJson(result->body);
-    if (report.folder != folder) {
+    std::error_code error;
+    if (report.folder != folder &&
+        !std::filesystem::equivalent(korvel::platform::PathOf(report.folder),
+                                     korvel::platform::PathOf(folder), error)) {
       answer.failure = where + " is the status view of the server of " + report.folder;
       return answer;
     }

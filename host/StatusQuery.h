@@ -13,6 +13,6 @@ struct TStatusAnswer {
 
 // GET /status from `address`:`port` (an address that means every local one, 0.0.0.0 or
 // ::, is asked on loopback), waiting at most a few seconds. A view that answers for
-// another folder than `folder` is no answer: two servers on one machine must not be
-// taken for each other.
+// another folder than `folder` (the same folder however spelt) is no answer: two servers
+// on one machine must not be taken for each other.
 TStatusAnswer QueryStatus(const std::string& address, int port, const std::string& folder);

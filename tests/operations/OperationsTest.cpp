@@ -138,6 +138,21 @@ TEST_F(OperationsTest, StatusThroughAnEncoderLossAndADatabaseOutage) {
   EXPECT_EQ(well.status, 0) << well.output;
   EXPECT_NE(well.output.find("Encoder COM1: answers"), std::string::npos) << well.output;
   EXPECT_NE(well.output.find("All well"), std::string::npos) << well.output;
+  // The folder named another way is the same server; another folder whose Option.ini names
+  // the same status port is not.
+  TempDir elsewhere;
+  fs::create_directory_symlink(dir_.Path(), elsewhere.Path() + "/link");
+  EXPECT_EQ(
+      RunCommand({KORVEL_DOORLOCK_PROGRAM, "--status", "--dir", elsewhere.Path() + "/link"}).status,
+      0);
+  fs::copy_file(Path("Option.ini"), elsewhere.Path() + "/Option.ini");
+  const Outcome other =
+      RunCommand({KORVEL_DOORLOCK_PROGRAM, "--status", "--dir", elsewhere.Path()});
+  EXPECT_EQ(other.status, 2);
+  EXPECT_NE(other.output.find("is the status view of the server of " + dir_.Path()),
+            std::string::npos)
+      << other.output;
+
   json status = Status();
   EXPECT_EQ(status["version"], KORVEL_VERSION);
   EXPECT_EQ(status["folder"], dir_.Path());
