@@ -12,12 +12,18 @@
 #include "app/CommandLine.h"
 #include "app/ModeSetup.h"
 #include "app/PortOpening.h"
+#include "app/RecordTools.h"
+#include "app/StatusAnnouncer.h"
+#include "app/StatusCommand.h"
+#include "app/StatusView.h"
 #include "common/DateTime.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/store/DatabaseChoice.h"
+#include "host/InstallSettings.h"
 #include "host/InterfaceListener.h"
 #include "host/LogFileUnit.h"
+#include "host/LogRetention.h"
 #include "host/MessageBox.h"
 #include "host/ModeOperations.h"
 #include "host/SysOptionUnit.h"
@@ -102,16 +108,20 @@ void TellLogFailure(const std::string& folder, const std::string& why) {
 // could not be taken (its message is shown already).
 int RunHeadless(korvel::platform::StopRequests& stop_requests,
                 const std::function<void(const std::string&)>& show_line,
-                TPortOpening* port_opening) {
+                TPortOpening* port_opening, const TStatusView& status_view) {
   const TModeOperations mode = ModeOperationsFor(InterfaceMode, {});
   TInfoMemo no_memo;
   TInterfaceListener listener(mode, &no_memo, show_line);
   listener.StartServer();
   if (port_opening) port_opening->Wait();
   if (!listener.TCPServer.Active()) return 1;
-  show_line("Listening on port " + std::to_string(listener.TCPServer.Port()));
+  const std::string listening = "Listening on port " + std::to_string(listener.TCPServer.Port());
+  show_line(listening);
   // Only now does a service manager's start return: the port accepts connections.
   korvel::platform::TellServiceReady();
+  korvel::platform::TellServiceStatus("Started: " + listening,
+                                      korvel::platform::ServiceEvent::kInformation);
+  std::optional<TStatusAnnouncer> announcer(std::in_place, status_view);
   // A condition variable rather than a future: ThreadSanitizer runs a signal's handler only
   // while the thread that took the signal is in a wait it knows, and a future waits in a
   // bare futex call, so the stop signal would never reach the watcher.
@@ -126,7 +136,9 @@ int RunHeadless(korvel::platform::StopRequests& stop_requests,
   std::unique_lock lock(mutex);
   stopped.wait(lock, [&] { return stop_requested; });
   lock.unlock();
+  announcer.reset();
   korvel::platform::TellServiceStopping();
+  korvel::platform::TellServiceStatus("Stopping", korvel::platform::ServiceEvent::kInformation);
   listener.StopServer();
   return 0;
 }
@@ -151,6 +163,9 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   TSysOption sys_option(option_file);
   sys_option.Load();
   TAttached<TSysOption> sys_option_attached(SysOption, &sys_option);
+  std::optional<TLogRetention> log_retention;
+  if (sys_option.LogKeepDays > 0)
+    log_retention.emplace(line.dir, sys_option.LogKeepDays, log_file.FileName);
 
   TRecordStoreRun record_store(line.dir, sys_option.DatabaseConnection);
 
@@ -185,6 +200,8 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   TAttached<TBaseMember> member_attached(MemberBackEnd, member.get());
   TAttached<TBasePolice> police_attached(PoliceBackEnd, police.get());
 
+  std::optional<TStatusView> status_view(std::in_place, line.dir, device != nullptr);
+
   bool port_closed = false;
   const auto close_port = [&] {
     if (std::exchange(port_closed, true) || !device) return;
@@ -197,12 +214,13 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   // window has returned, and the store stops last, as the run unwinds.
   const auto finish_stop = [&] {
     close_port();
+    status_view.reset();
     StopDoorlockRecordManager();
   };
   int exit_code = 0;
   if (line.headless)
     exit_code = RunHeadless(*stop_requests, line.service ? WriteLog : PrintLine,
-                            port_opening ? &*port_opening : nullptr);
+                            port_opening ? &*port_opening : nullptr, *status_view);
   else
     windows->RunMainWindow(ModeOperationsFor(InterfaceMode, windows->TestDialog(InterfaceMode)),
                            finish_stop);
@@ -223,6 +241,7 @@ int RunService(const TCommandLine& line, const TInterfaceHostSetup& setup) {
     failure = std::string("The service could not start: ") + error.what();
   }
   TLogFile(LogFileNameFor(line.dir, korvel::Now())).WriteLog(failure);
+  korvel::platform::TellServiceStatus(failure, korvel::platform::ServiceEvent::kError);
   return 1;
 }
 
@@ -246,7 +265,17 @@ int RunInterfaceHost(int argc, char** argv, const TInterfaceHostSetup& setup) {
     std::cout << CommandLineUsage(program);
     return 0;
   }
+  if (line.version) {
+    // The name without ".exe" or ".com": the same line from both Windows programs.
+    std::cout << korvel::platform::Utf8Of(korvel::platform::PathOf(program).stem()) << " "
+              << KORVEL_VERSION << "\n";
+    return 0;
+  }
   if (line.init_db) return InitDatabase(line.dir);
+  if (!line.backup_file.empty()) return BackUpRecords(line.dir, line.backup_file);
+  if (!line.copy_records_to.empty())
+    return CopyRecordsTo(line.dir, line.copy_records_to, line.into_existing);
+  if (line.status) return ShowStatus(line.dir);
   if (line.service) {
     try {
       return korvel::platform::RunAsService(kServiceName, [&] { return RunService(line, setup); });

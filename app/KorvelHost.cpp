@@ -111,12 +111,14 @@ int main(int argc, char** argv) {
 #endif
   // The host reads the rest of the command line: it prints its own options after ours for
   // --help, and says what is wrong with a faulty one.
-  bool help = false;
-  for (const std::string& arg : options.host_arguments)
+  bool help = false, version = false;
+  for (const std::string& arg : options.host_arguments) {
     help = help || arg == "--help" || arg == "-h";
+    version = version || arg == "--version";
+  }
   if (help) std::cout << kUsage;
   const std::optional<std::string> dir = DataFolder(options.host_arguments);
-  if (dir && !help) {
+  if (dir && !help && !version) {
     if (options.mode.empty())
       options.mode =
           korvel::IniFile(*dir + "/Option.ini").ReadString("SysOption", "InterfaceMode", "");

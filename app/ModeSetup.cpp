@@ -3,6 +3,7 @@
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "host/MessageBox.h"
+#include "host/RequestCounters.h"
 #include "member/BaseMemberUnit.h"
 #include "member/MemberMessageHandlerUnit.h"
 #include "police/BasePoliceUnit.h"
@@ -34,18 +35,21 @@ TModeOperations ModeOperationsFor(TInterfaceMode mode, std::function<void()> tes
     case TInterfaceMode::Police:
       operations.port_no = &TSysOption::PolicePortNo;
       operations.make_handler = MakeHandler<TPoliceMessageHandler>;
+      KnowRequestTypes({kCurrentGuestRequest});
       operations.test = WhileAttached(PoliceBackEnd, ShowCurrentGuest);
       operations.settings = WhileAttached(PoliceBackEnd, [] { PoliceBackEnd->ShowSettings(); });
       break;
     case TInterfaceMode::Member:
       operations.port_no = &TSysOption::MemberPortNo;
       operations.make_handler = MakeHandler<TMemberMessageHandler>;
+      KnowRequestTypes({"WriteMemberCard", "ReadMemberCard"});
       operations.test = WhileAttached(MemberBackEnd, std::move(test_dialog));
       operations.settings = WhileAttached(MemberBackEnd, [] { MemberBackEnd->ShowSettings(); });
       break;
     case TInterfaceMode::Doorlock:
       operations.port_no = &TSysOption::DoorlockPortNo;
       operations.make_handler = MakeHandler<TDoorlockMessageHandler>;
+      KnowRequestTypes({"IssueCard", "ReadCard", "EraseCard"});
       operations.test = WhileAttached(Doorlock, std::move(test_dialog));
       // No device guard here: the settings dialog is modal, and the device takes the
       // guard itself around what it changes.

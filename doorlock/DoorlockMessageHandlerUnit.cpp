@@ -10,6 +10,7 @@
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/CardIssue.h"
 #include "host/LogLines.h"
+#include "host/RequestCounters.h"
 #include "host/SysOptionUnit.h"
 
 using DoorlockMessageHandlerUnit::TResponse;
@@ -66,6 +67,7 @@ void TDoorlockMessageHandler::HandleRequest(TConnection& connection,
   int64_t card_no = 0;
   const korvel::XmlRequest root = korvel::ParseRequest(RequestText);
   const std::string type = korvel::Trim(root.Attribute("type"));
+  TRequestTally tally(type);
   log.Add("执行操作->");
   log.Write();
   bool answered = true;
@@ -90,6 +92,7 @@ void TDoorlockMessageHandler::HandleRequest(TConnection& connection,
   log.Add("完成一次操作");
   log.Write();
   if (answered) SendResponse(connection, response);
+  tally.Served(answered && response.ResultCode == "200");
 }
 
 bool TDoorlockMessageHandler::IssueCard(const korvel::XmlRequest& root, int64_t& CardNo) {

@@ -100,6 +100,18 @@ void TDoorlockRecordManager::RetryWaitingRows() {
   }
 }
 
+TDoorlockRecordManager::TState TDoorlockRecordManager::State() {
+  const std::lock_guard lock(mutex_);
+  TState state;
+  state.opened = side_ != nullptr;
+  state.takes_writes = side_ && !RowsMustWait();
+  state.waiting_card_records = waiting_records_.size();
+  state.waiting_room_starts = waiting_starts_.size();
+  const size_t waiting = state.waiting_card_records + state.waiting_room_starts;
+  state.spooled = spool_ && waiting > rows_not_spooled_ ? waiting - rows_not_spooled_ : 0;
+  return state;
+}
+
 bool TDoorlockRecordManager::RowsMustWait() const {
   return database_failing_ || !waiting_starts_.empty() || !waiting_records_.empty();
 }

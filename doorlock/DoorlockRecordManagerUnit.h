@@ -61,6 +61,15 @@ class TDoorlockRecordManager {
                           TDateTime CheckInTime, TDateTime CheckOutTime, bool IsCopy,
                           const std::string& GuestName, TDateTime OpratingTime);
 
+  // How the store stands, for the status view; waits for the operation running, if any.
+  struct TState {
+    bool opened = false;        // Open was called
+    bool takes_writes = false;  // the last statement went through and no row waits
+    size_t waiting_card_records = 0, waiting_room_starts = 0;
+    size_t spooled = 0;  // of the waiting rows, those kept in the spool file too
+  };
+  TState State();
+
  private:
   // Steps run with mutex_ held by the caller; each throws TDatabaseError on failure.
   // Updates the room and adds it when no row changed, logging "新建房间".

@@ -6,6 +6,7 @@
 
 #include "common/Text.h"
 #include "doorlock/DoorLockOptionsUnit.h"
+#include "doorlock/EncoderHealth.h"
 #include "encoder/EncoderCalls.h"
 #include "encoder/EncoderProtocol.h"
 #include "encoder/KeyCardBlock.h"
@@ -85,6 +86,7 @@ bool TMyDoorLock::OpenPort() {
     state_ = LineState::kLost;
     ShowMessageBox({"端口打开失败，请选择其它端口！", "提示", TMessageIcon::Error});
     WriteLog("端口打开失败: " + port);
+    NoteEncoderFailed(port, "端口打开失败: " + Cause(PortHandle));
     return false;
   }
   // A line opened before (on another port) is out of reach now that PortHandle names
@@ -104,6 +106,7 @@ bool TMyDoorLock::ReopenIfLost() {
   PortHandle = korvel::encoder::opencomm(Settings(port).c_str());
   if (PortHandle <= 0) {
     WriteLog("端口打开失败: " + port + ": " + Cause(PortHandle));
+    NoteEncoderFailed(port, "端口打开失败: " + Cause(PortHandle));
     return false;
   }
   held_handle_ = PortHandle;
@@ -113,10 +116,15 @@ bool TMyDoorLock::ReopenIfLost() {
 }
 
 int TMyDoorLock::LogIfLineFailed(int result, const char* operation) {
-  if (result < 0 && state_ != LineState::kClosed) {
+  if (state_ == LineState::kClosed) return result;
+  if (result < 0) {
     state_ = LineState::kLost;
     WriteLog("发卡器通讯失败: " + DoorLockOptions->CommPort + ", " + operation + ": " +
              Cause(result));
+    NoteEncoderFailed(DoorLockOptions->CommPort,
+                      "发卡器通讯失败: " + std::string(operation) + ": " + Cause(result));
+  } else {
+    NoteEncoderAnswered(DoorLockOptions->CommPort);
   }
   return result;
 }
@@ -148,6 +156,7 @@ void TMyDoorLock::Beep() {
 
 bool TMyDoorLock::ClosePort() {
   state_ = LineState::kClosed;
+  NoteEncoderClosed(DoorLockOptions->CommPort);
   const bool closed = korvel::encoder::closecomm(PortHandle) > 0;
   // A line that a failed second open left out of PortHandle's reach is closed as well.
   if (held_handle_ != PortHandle) CloseHeldLine();

@@ -57,7 +57,7 @@ void TSettingBehaviour::Accept(const TSettingValues& shown) const {
   {
     // The driver reads the options under the device lock.
     DoorlockGuard device;
-    DoorLockOptions->CommPort = shown.CommPort;
+    DoorLockOptions->CommPort = korvel::Trim(shown.CommPort);
     DoorLockOptions->HotelFlag = korvel::Trim(shown.HotelFlag);
     DoorLockOptions->DoorLockType = shown.DoorLockType;
   }

@@ -27,8 +27,9 @@ class TSettingBehaviour {
   int TypeIndex() const;
   int PortIndex() const;
 
-  // OK: stores the type and port as shown (empty when nothing is selected) and the hotel
-  // code trimmed of blanks and control characters, saves Option.ini, and when the type or
+  // OK: stores the type as shown (empty when nothing is selected), the port as shown or
+  // typed (a list item, or a device path) and the hotel code, both trimmed of blanks and
+  // control characters, saves Option.ini, and when the type or
   // port differs from its value at opening (exact comparison) shows the restart message.
   // A save that fails throws; the new values already hold and no message is shown.
   void Accept(const TSettingValues& shown) const;

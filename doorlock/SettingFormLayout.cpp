@@ -8,7 +8,9 @@ constexpr korvel::ControlLayout kControls[] = {
     {ControlKind::Label, "Label1", "门锁类型：", 32, 28, 0, 0},
     {ControlKind::DropDownList, "cbbType", "RF\nIC", 104, 24, 137, 20, 0},
     {ControlKind::Label, "Label2", "端    口：", 32, 64, 0, 0},
-    {ControlKind::DropDownList, "cbbPort",
+    // Editable: a port outside the list, such as a USB serial adapter's device path
+    // (/dev/ttyUSB0, /dev/serial/by-id/...), is typed in.
+    {ControlKind::ComboBox, "cbbPort",
      "COM1\nCOM2\nCOM3\nCOM4\nCOM5\nCOM6\nCOM7\nCOM8\nCOM9\nCOM10\nCOM11\nCOM12", 104, 60, 137, 20,
      1},
     {ControlKind::Label, "Label3", "酒店标志：", 32, 100, 0, 0},

@@ -4,7 +4,10 @@
 
 void WireSettingForm(TFormView& form, const TSettingBehaviour& behaviour) {
   form.SelectItem("cbbType", behaviour.TypeIndex());
-  form.SelectItem("cbbPort", behaviour.PortIndex());
+  // A stored port the list lacks (a device path) is shown as typed text.
+  const int port = behaviour.PortIndex();
+  form.SelectItem("cbbPort", port);
+  if (port < 0) form.SetText("cbbPort", behaviour.StoredValues().CommPort);
   form.SetText("edtHotelFlag", behaviour.StoredValues().HotelFlag);
 
   form.OnClick("btnOK", [&form, &behaviour] {

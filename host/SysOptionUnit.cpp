@@ -55,6 +55,12 @@ void TSysOption::Load() {
   AllowedClients = ini.ReadString(kSys, "AllowedClients", "");
   MaxConnectionsPerClient = ini.ReadInteger(kSys, "MaxConnectionsPerClient", 256);
   if (MaxConnectionsPerClient < 0) MaxConnectionsPerClient = 256;
+  LogKeepDays = ini.ReadInteger(kSys, "LogKeepDays", 0);
+  if (LogKeepDays < 0) LogKeepDays = 0;
+  StatusPort = ini.ReadInteger(kSys, "StatusPort", 0);
+  if (StatusPort < 0 || StatusPort > 65535) StatusPort = 0;
+  StatusAddress = ini.ReadString(kSys, "StatusAddress", "127.0.0.1");
+  if (StatusAddress.empty()) StatusAddress = "127.0.0.1";
   DatabaseConnection = ini.ReadString(kDoorlock, "DatabaseConnection", "");
 }
 

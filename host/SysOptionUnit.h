@@ -12,11 +12,11 @@ class TSysOption {
   // Keeps the path; reads nothing.
   explicit TSysOption(std::string file_name) : FileName(std::move(file_name)) {}
 
-  // Reads the nine keys, AllowedClients, MaxConnectionsPerClient and DatabaseConnection; a missing
-  // file, key or unreadable value gives the default.
+  // Reads the nine keys, AllowedClients, MaxConnectionsPerClient, LogKeepDays, StatusPort,
+  // StatusAddress and DatabaseConnection; a missing file, key or unreadable value gives
+  // the default.
   void Load();
-  // Writes the nine keys from the fields (AllowedClients, MaxConnectionsPerClient and
-  // DatabaseConnection are set by hand only). Throws
+  // Writes the nine keys from the fields (the other keys are set by hand only). Throws
   // std::runtime_error naming the file when it cannot be written.
   void Save() const;
 
@@ -49,6 +49,14 @@ class TSysOption {
   // How many connections one address may hold open at once; 0 for no limit. A negative
   // value in Option.ini gives the default.
   int32_t MaxConnectionsPerClient = 256;
+  // How many days of daily logs are kept, today's included; older ones are removed at
+  // start and at each new day. 0 (the default, and for a negative value) keeps them all.
+  int32_t LogKeepDays = 0;
+  // The status view's port (GET /status, /metrics); 0, the default, for none.
+  int32_t StatusPort = 0;
+  // The address the status view listens on; the loopback address by default, so that
+  // only this machine sees it.
+  std::string StatusAddress = "127.0.0.1";
   // [DoorlockOption] DatabaseConnection: the ODBC connection string of the record store's
   // database; empty for Client.mdb in the program's folder.
   std::string DatabaseConnection;

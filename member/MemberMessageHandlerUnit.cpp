@@ -9,6 +9,7 @@
 #include "common/XmlPosition.h"
 #include "host/BackEndCall.h"
 #include "host/LogFileUnit.h"
+#include "host/RequestCounters.h"
 #include "member/BaseMemberUnit.h"
 
 namespace MemberMessageHandlerUnit {
@@ -68,7 +69,8 @@ std::string CleanCardNo(const char* gbk) {
   return clean;
 }
 
-void WriteMemberCard(TConnection& connection, const Children& children) {
+// Each answers the request and gives whether the reply says success.
+bool WriteMemberCard(TConnection& connection, const Children& children) {
   if (children.size() < 5) throw std::runtime_error("WriteMemberCard needs five elements");
   const std::string card_no = ChildText(children, 1);
   const std::string extra_a = ChildText(children, 2);
@@ -100,9 +102,10 @@ void WriteMemberCard(TConnection& connection, const Children& children) {
     WriteLog("写卡失败,卡号为:" + card_no);
   }
   TMemberMessageHandler::SendResponse(connection, response);
+  return written;
 }
 
-void ReadMemberCard(TConnection& connection, const Children& children) {
+bool ReadMemberCard(TConnection& connection, const Children& children) {
   if (children.size() < 2) throw std::runtime_error("ReadMemberCard needs two elements");
   const std::optional<int32_t> flag = IntegerAt(children, 1);
   if (!flag) throw std::runtime_error("The read flag is not an integer");
@@ -134,6 +137,7 @@ void ReadMemberCard(TConnection& connection, const Children& children) {
     WriteLog("读卡失败");
   }
   TMemberMessageHandler::SendResponse(connection, response);
+  return read;
 }
 
 }  // namespace
@@ -142,10 +146,11 @@ void TMemberMessageHandler::HandleRequest(TConnection& connection, const std::st
   WriteLog("收到消息: \r\n" + RequestText);
   const korvel::XmlRequest root = korvel::ParseRequest(RequestText);
   const std::string type = korvel::Trim(root.Attribute("type"));
+  TRequestTally tally(type);
   if (type == "WriteMemberCard")
-    WriteMemberCard(connection, root.Children);
+    tally.Served(WriteMemberCard(connection, root.Children));
   else if (type == "ReadMemberCard")
-    ReadMemberCard(connection, root.Children);
+    tally.Served(ReadMemberCard(connection, root.Children));
 }
 
 void TMemberMessageHandler::SendResponse(TConnection& connection,

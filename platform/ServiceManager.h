@@ -21,6 +21,14 @@ void TellServiceReady();
 // The service has begun to stop (Windows: SERVICE_STOP_PENDING).
 void TellServiceStopping();
 
+enum class ServiceEvent { kInformation, kWarning, kError };
+
+// One line (UTF-8) saying how the service stands, at a start, a stop, a failure or a
+// change such as an outage: systemd's STATUS=, which `systemctl status` shows (the kind
+// is not told); on Windows, while RunAsService runs, an entry of that kind in the
+// Application event log under the service's name. Nothing otherwise.
+void TellServiceStatus(const std::string& line, ServiceEvent kind);
+
 // Windows: runs this process as the service `name` (SERVICE_WIN32_OWN_PROCESS) that the
 // service control manager started. Reports start pending, calls `run` on the service's
 // thread, and reports stopped with run's result as the service's exit code (a service-

@@ -6,6 +6,7 @@
 #include "common/Text.h"
 #include "host/BackEndCall.h"
 #include "host/LogFileUnit.h"
+#include "host/RequestCounters.h"
 
 namespace {
 
@@ -38,12 +39,15 @@ std::string GuestToXml(const TGuest& guest) {
 
 void TPoliceMessageHandler::HandleRequest(TConnection& connection, const std::string& RequestText) {
   WriteLog("收到消息: \r\n" + RequestText);
+  // Every request asks for the current guest, whatever its type.
+  TRequestTally tally(kCurrentGuestRequest);
   // Held for the whole reply: the back end may replace its guest meanwhile.
   const std::shared_ptr<const TGuest> guest =
       PoliceBackEnd
           ? CallBackEnd("GetCurrentGuest", [] { return PoliceBackEnd->GetCurrentGuest(); })
           : nullptr;
   SendResponse(connection, guest.get());
+  tally.Served(guest != nullptr);
 }
 
 void TPoliceMessageHandler::SendResponse(TConnection& connection, const TGuest* guest) {

@@ -7,6 +7,10 @@
 #include "host/MessageHandler.h"
 #include "police/BasePoliceUnit.h"
 
+// The type every police request is counted under (host/RequestCounters.h): whatever it
+// holds, it asks for the current guest; served when a guest was given.
+inline constexpr char kCurrentGuestRequest[] = "CurrentGuest";
+
 // The guest text "<Guest><RoomNo>...</Birthday></Guest>" in UTF-8, fields unescaped.
 // Throws std::invalid_argument when GenderID is not a decimal integer.
 std::string GuestToXml(const TGuest& guest);

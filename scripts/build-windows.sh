@@ -25,7 +25,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 # The -dev packages whose source versions the Windows dependencies are built from.
-dev_packages=(libexpat1-dev libsqlite3-dev libsodium-dev)
+dev_packages=(libexpat1-dev libsqlite3-dev libsodium-dev libcpp-httplib-dev nlohmann-json3-dev)
 packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64
   wine32:i386 libodbc2:i386 libsqliteodbc:i386 odbc-postgresql:i386
@@ -192,6 +192,11 @@ for dev in "${dev_packages[@]}"; do
       expat) build_expat "$tree" "$triplet" "$prefix" ;;
       sqlite3) build_sqlite "$tree" "$triplet" "$prefix" ;;
       libsodium) build_libsodium "$tree" "$triplet" "$prefix" ;;
+      # Header-only: the status view's HTTP and JSON.
+      cpp-httplib) mkdir -p "$prefix/include" && cp "$tree/httplib.h" "$prefix/include/" ;;
+      nlohmann-json3)
+        mkdir -p "$prefix/include/nlohmann"
+        cp "$tree/single_include/nlohmann/json.hpp" "$prefix/include/nlohmann/" ;;
       *) echo "no Windows build for $name" >&2; exit 1 ;;
     esac
     rm -f "$prefix/.built-$name-"*

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libexpat1-dev libsqlite3-dev libsodium-dev libgtest-dev
+  libcpp-httplib-dev nlohmann-json3-dev
   unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   xvfb xauth xdotool imagemagick fonts-wqy-microhei strace sqlite3 iproute2 procps
   clang libclang-rt-14-dev llvm ccache

@@ -178,8 +178,11 @@ grep -q '^\[  PASSED  \] [1-9]' <(tr -d '\r' <"$work/unit.out") ||
 desk=$WINEPREFIX/drive_c/酒店/前台
 mkdir -p "$desk"
 cp "$bin"/* "$desk/"
-printf '%s\r\n' '[SysOption]' DoorlockPortNo=0 '[DoorlockOption]' UseNativeDoorlockDb=1 \
-  SaveDoorlockRecord=1 '[DoorLockOptions]' CommPort=COM1 HotelFlag=12ab34 >"$desk/Option.ini"
+# The status view on a port nobody holds now.
+status_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+printf '%s\r\n' '[SysOption]' DoorlockPortNo=0 "StatusPort=$status_port" '[DoorlockOption]' \
+  UseNativeDoorlockDb=1 SaveDoorlockRecord=1 '[DoorLockOptions]' CommPort=COM1 HotelFlag=12ab34 \
+  >"$desk/Option.ini"
 
 # Issues a card for room $1 through the server on $port; the reply must be 200.
 issue_card() {
@@ -200,11 +203,31 @@ print(sqlite3.connect(sys.argv[1]).execute("select count(*) from T_IssueCardReco
 [ -f "$desk/Client.mdb" ] || fail "--init-db made no Client.mdb in the Chinese folder"
 start_headless "$desk/KorvelDoorlock.com"
 issue_card 11
+# While it serves: its status, and an online backup that holds the card just answered.
+status=0
+"$wine" "$desk/KorvelDoorlock.com" --status >"$work/status.out" 2>&1 || status=$?
+[ $status -eq 0 ] || fail "--status exited with $status: $(cat "$work/status.out")"
+grep -q 'IssueCard 1 served, 0 failed' "$work/status.out" ||
+  fail "--status printed: $(cat "$work/status.out")"
+"$wine" "$desk/KorvelDoorlock.com" --backup 'C:\酒店\前台\备份.mdb' >"$work/backup.out" 2>&1 ||
+  fail "--backup failed: $(cat "$work/backup.out")"
+[ "$(records_in "$desk/备份.mdb")" = 1 ] || fail "the backup does not hold the card"
 kill -INT "$server_pid"
 expect_stopped Ctrl+C
 [ "$(records_in "$desk/Client.mdb")" = 1 ] || fail "the card is not recorded in the Chinese folder"
 ls "$desk"/*.LOG >/dev/null 2>&1 || fail "no daily log in the Chinese folder"
 say "the server ran from C:\\酒店\\前台\\ with its files there"
+status=0
+"$wine" "$desk/KorvelDoorlock.com" --status >"$work/status.out" 2>&1 || status=$?
+[ $status -eq 2 ] || fail "--status of a stopped server exited with $status: $(cat "$work/status.out")"
+say "--status told a serving and a stopped server, --backup held the card"
+
+version=$(sed -nE 's/^project\(KorvelDoorlock VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+for program in KorvelDoorlock.com KorvelDoorlock.exe KorvelHost.exe cardbench.exe cardbench-plain.exe; do
+  printed=$("$wine" "$bin/$program" --version 2>/dev/null | tr -d '\r') || true
+  [ "$printed" = "${program%.*} $version" ] || fail "$program --version printed: $printed"
+done
+say "every program printed its version $version"
 
 # The end of the Windows session stops a headless server as Ctrl+C does, although a
 # program that loads user32 gets no console event for it: KorvelDoorlock.exe, which a

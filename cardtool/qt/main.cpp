@@ -2,11 +2,23 @@
 // port selector, and with CARDBENCH_PLAIN the plain edition that always opens com1.
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstring>
 
 #include "cardtool/ToolMessageBox.h"
 #include "cardtool/qt/rwrf.h"
+#include "host/InstallSettings.h"
 
 int main(int argc, char** argv) {
+  // Asked before the toolkit starts: --version needs no display.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+#ifdef CARDBENCH_PLAIN
+    std::puts("cardbench-plain " KORVEL_VERSION);
+#else
+    std::puts("cardbench " KORVEL_VERSION);
+#endif
+    return 0;
+  }
   QApplication app(argc, argv);
   SetToolMessageSink([](const TToolMessage& message) {
     QMessageBox::critical(QApplication::activeWindow(), QString::fromStdString(message.caption),

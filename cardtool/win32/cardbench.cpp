@@ -3,11 +3,14 @@
 // always opens com1.
 #include <windows.h>
 
+#include <cstdlib>
+#include <cwchar>
 #include <exception>
 #include <string>
 
 #include "cardtool/ToolMessageBox.h"
 #include "cardtool/win32/Win32CardTool.h"
+#include "host/InstallSettings.h"
 #include "host/MessageBox.h"
 #include "host/win32/Win32MessageSink.h"
 #include "host/win32/Win32Text.h"
@@ -24,9 +27,24 @@ std::string ProgramName() {
   return Utf8Text(name);
 }
 
+// --version: the line goes to standard output when it is redirected, else to the console
+// of the prompt that started the program; a windowed program has none of its own.
+bool PrintVersionIfAsked() {
+  if (__argc != 2 || std::wcscmp(__wargv[1], L"--version") != 0) return false;
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if ((out == nullptr || out == INVALID_HANDLE_VALUE) && ::AttachConsole(ATTACH_PARENT_PROCESS))
+    out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const std::string line = ProgramName() + " " KORVEL_VERSION "\r\n";
+  DWORD written = 0;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE)
+    ::WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  return true;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  if (PrintVersionIfAsked()) return 0;
   SetToolMessageSink([](const TToolMessage& message) {
     ShowWin32MessageBox({message.text, message.caption, TMessageIcon::Error});
   });

@@ -21,8 +21,10 @@ long Decimal(std::string_view text, size_t max_digits) {
   return value;
 }
 
+bool IsDevicePath(std::string_view name) { return name.find_first_of("/\\") != name.npos; }
+
 bool PortPath(std::string_view name, std::string& path) {
-  if (name.find('/') != std::string_view::npos) {
+  if (IsDevicePath(name)) {
     path = name;
     return true;
   }
@@ -65,7 +67,15 @@ bool LineParameters(std::string_view text, PortSettings& settings) {
 }  // namespace
 
 int32_t ParsePortSettings(std::string_view text, PortSettings& settings) {
-  const size_t colon = text.find(':');
+  size_t colon = text.find(':');
+  if (IsDevicePath(text.substr(0, colon))) {
+    // A device path may hold colons itself
+    // (/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0): the line parameters are what
+    // follows the last one, when it reads as such.
+    colon = text.rfind(':');
+    PortSettings probe;
+    if (colon != text.npos && !LineParameters(text.substr(colon + 1), probe)) colon = text.npos;
+  }
   if (!PortPath(text.substr(0, colon), settings.path)) return kResultNoEncoder;
   if (colon != std::string_view::npos && !LineParameters(text.substr(colon + 1), settings)) {
     return kResultBadSettings;

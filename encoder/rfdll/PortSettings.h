@@ -1,9 +1,11 @@
 // How librfdll reads the settings text given to opencomm, "<port>:<baud>,<parity>,<data
 // bits>,<stop bits>" such as "COM1:9600,n,8,1".
 //
-// The port: a name holding "/" is a device path. "COMn" (any letter case, n read as a
-// decimal number, so "com01" is COM1) is the system's device of that port
-// (platform::SerialPort::DevicePath). Without ":" the line is 9600,n,8,1.
+// The port: a name holding "/" or "\" is a device path (/dev/ttyUSB0, \\.\COM15), which
+// may hold colons of its own: its line parameters follow the last colon, when what
+// follows it reads as such. "COMn" (any letter case, n read as a decimal number, so
+// "com01" is COM1) is the system's device of that port (platform::SerialPort::DevicePath).
+// Without line parameters the line is 9600,n,8,1.
 #pragma once
 
 #include <cstdint>

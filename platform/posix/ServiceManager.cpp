@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "platform/posix/UniqueFd.h"
@@ -36,6 +37,14 @@ void Notify(std::string_view state) {
 void TellServiceReady() { Notify("READY=1"); }
 
 void TellServiceStopping() { Notify("STOPPING=1"); }
+
+void TellServiceStatus(const std::string& line, ServiceEvent) {
+  // One assignment per line of the datagram: a line break would end the value.
+  std::string value = line;
+  for (char& c : value)
+    if (c == '\n' || c == '\r') c = ' ';
+  Notify("STATUS=" + value);
+}
 
 int RunAsService(const std::string&, const std::function<int()>&) {
   throw std::runtime_error("--service runs a Windows service; on Linux, systemd runs --headless");

@@ -20,6 +20,7 @@ std::mutex status_mutex;
 SERVICE_STATUS_HANDLE status_handle = nullptr;
 SERVICE_STATUS status{};
 std::wstring service_name;
+HANDLE event_source = nullptr;  // the Application event log, under the service's name
 const std::function<int()>* service_run = nullptr;
 int service_result = 0;
 
@@ -62,6 +63,7 @@ void WINAPI ServiceMain(DWORD, LPWSTR*) {
   {
     const std::lock_guard lock(status_mutex);
     status_handle = handle;
+    event_source = ::RegisterEventSourceW(nullptr, service_name.c_str());
   }
   Report(SERVICE_START_PENDING, 0);
   // No exception may leave this callback of the service manager's.
@@ -69,6 +71,11 @@ void WINAPI ServiceMain(DWORD, LPWSTR*) {
     service_result = (*service_run)();
   } catch (...) {
     service_result = 1;
+  }
+  {
+    const std::lock_guard lock(status_mutex);
+    if (event_source != nullptr) ::DeregisterEventSource(event_source);
+    event_source = nullptr;
   }
   Report(SERVICE_STOPPED, service_result);
 }
@@ -78,6 +85,17 @@ void WINAPI ServiceMain(DWORD, LPWSTR*) {
 void TellServiceReady() { Report(SERVICE_RUNNING, 0); }
 
 void TellServiceStopping() { Report(SERVICE_STOP_PENDING, 0); }
+
+void TellServiceStatus(const std::string& line, ServiceEvent kind) {
+  const std::lock_guard lock(status_mutex);
+  if (event_source == nullptr) return;
+  const WORD type = kind == ServiceEvent::kError     ? EVENTLOG_ERROR_TYPE
+                    : kind == ServiceEvent::kWarning ? EVENTLOG_WARNING_TYPE
+                                                     : EVENTLOG_INFORMATION_TYPE;
+  const std::wstring text = win32::Wide(line);
+  const wchar_t* strings[] = {text.c_str()};
+  ::ReportEventW(event_source, type, 0, 0, nullptr, 1, 0, strings, nullptr);
+}
 
 int RunAsService(const std::string& name, const std::function<int()>& run) {
   service_name = win32::Wide(name);

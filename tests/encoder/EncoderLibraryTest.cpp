@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <future>
 
 #include "EncoderSimProcess.h"
@@ -67,6 +68,23 @@ TEST_F(EncoderLibraryTest, OpenBeepWriteReadAndClose) {
   const int again = opencomm((Path("COM1") + ":9600,n,8,1").c_str());
   EXPECT_GT(again, handle);
   EXPECT_GT(closecomm(again), 0);
+}
+
+// A USB serial adapter is named by its device path, which may hold colons of its own
+// (/dev/serial/by-path/...-usb-0:1:1.0-port0).
+TEST_F(EncoderLibraryTest, ADevicePathHoldingColonsNamesThePort) {
+  auto sim = StartSim();
+  const std::string path = Path("pci-0000:00:14.0-usb-0:1:1.0-port0");
+  std::filesystem::create_symlink(Path("COM1"), path);
+  for (const std::string& settings : {path + ":9600,n,8,1", path}) {
+    SCOPED_TRACE(settings);
+    const int handle = opencomm(settings.c_str());
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(dv_beep(handle, 10), 0);
+    EXPECT_GT(closecomm(handle), 0);
+  }
+  EXPECT_EQ(opencomm((path + ":9600,x,8,1").c_str()), kResultNoEncoder);  // no such device
+  EXPECT_EQ(ReadBytes(Path("journal")), "open\nbeep 10\nopen\nbeep 10\n");
 }
 
 TEST_F(EncoderLibraryTest, PortsThatAreNoEncoder) {

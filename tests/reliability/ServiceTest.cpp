@@ -108,7 +108,19 @@ TEST(ServiceTest, ReadinessIsToldOnceThePortAcceptsAndStoppingAtTheStop) {
 
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Wait(), 0);
-    EXPECT_EQ(notify.Receive(), "STOPPING=1");
+    // Between the two, how it stands as it changes: here no encoder answers on COM1 (the
+    // request's failure may change the reason).
+    std::vector<std::string> told;
+    for (std::string datagram; !(datagram = notify.Receive()).empty() && datagram != "STOPPING=1";)
+      told.push_back(datagram);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told[0], "STATUS=Started: Listening on port " + std::to_string(port));
+    for (size_t i = 1; i < told.size(); ++i) {
+      EXPECT_EQ(told[i].rfind("STATUS=Serving, but the encoder on COM1 does not answer: ", 0), 0u)
+          << told[i];
+      EXPECT_NE(told[i].find("; every address may send requests"), std::string::npos) << told[i];
+    }
+    EXPECT_EQ(notify.Receive(), "STATUS=Stopping");
   }
 }
 

@@ -68,11 +68,16 @@ TEST_F(SettingBehaviourTest, OkSavesAndAsksForRestartOnlyWhenTypeOrPortChanged) 
        {"RF", "COM1", ""},
        "CommPort=COM1\r\nHotelFlag=\r\nFDoorLockType=RF\r\n",
        true},
-      // A port outside the list shows empty and is saved empty.
+      // A port box left empty is saved empty.
       {"CommPort=COM13\r\n",
        {"RF", "", ""},
        "CommPort=\r\nHotelFlag=\r\nFDoorLockType=RF\r\n",
        true},
+      // A device path kept as it was is no change.
+      {"CommPort=/dev/ttyUSB0\r\n",
+       {"RF", "/dev/ttyUSB0", ""},
+       "CommPort=/dev/ttyUSB0\r\nHotelFlag=\r\nFDoorLockType=RF\r\n",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);

@@ -31,14 +31,29 @@ TEST_F(SettingFormTest, OpensWithTheStoredValuesSelectedRegardlessOfCase) {
   EXPECT_EQ(form.cbbType->currentText(), "IC");
   EXPECT_EQ(form.edtHotelFlag->text(), "12ab34");
   EXPECT_EQ(form.cbbPort->count(), 12);
-  EXPECT_FALSE(form.cbbPort->isEditable());
+  EXPECT_TRUE(form.cbbPort->isEditable());
   EXPECT_FALSE(form.cbbType->isEditable());
 
-  Store("CommPort=COM13\r\nFDoorLockType=XY\r\n");
+  // A port outside the list (a device path) shows as typed text; a type outside it, empty.
+  Store("CommPort=/dev/ttyUSB0\r\nFDoorLockType=XY\r\n");
   TfrmSetting outside;
   EXPECT_EQ(outside.cbbPort->currentIndex(), -1);
-  EXPECT_EQ(outside.cbbPort->currentText(), "");
+  EXPECT_EQ(outside.cbbPort->currentText(), "/dev/ttyUSB0");
   EXPECT_EQ(outside.cbbType->currentIndex(), -1);
+  EXPECT_EQ(outside.cbbType->currentText(), "");
+}
+
+TEST_F(SettingFormTest, ADevicePathTypedAsThePortIsSavedTrimmed) {
+  Store("CommPort=COM1\r\n");
+  TfrmSetting form;
+  form.show();
+  form.cbbPort->setEditText(" /dev/serial/by-id/usb-FTDI_FT232R-if00-port0 ");
+  QTest::mouseClick(form.btnOK, Qt::LeftButton);
+  EXPECT_EQ(options_.CommPort, "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+  EXPECT_NE(File().find("CommPort=/dev/serial/by-id/usb-FTDI_FT232R-if00-port0\r\n"),
+            std::string::npos);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, kRestart);
 }
 
 // What OK saves and says is TSettingBehaviour's; here, that the view hands it the shown

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/InstallSettings.h"
 #include "tools/encoder-sim/EncoderSim.h"
 #include "tools/encoder-sim/SimPty.h"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: encoder-sim --link PATH --card FILE [--journal FILE] [--baud N] [--rf-ms N]\n"
     "                   [--read-error N] [--stray-bytes HEX]\n"
+    "       encoder-sim --version\n"
     "Plays a card encoder on a pseudo-terminal until SIGTERM or SIGINT.\n"
     "  --link PATH       made a symlink to the terminal once the encoder serves, and the line\n"
     "                    \"ready PATH\" printed; removed at exit\n"
@@ -125,6 +127,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("encoder-sim " KORVEL_VERSION);
       return 0;
     }
   }

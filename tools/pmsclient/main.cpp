@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "host/InstallSettings.h"
 #include "tools/pmsclient/PmsExchange.h"
 #include "tools/pmsclient/PmsRequest.h"
 
@@ -18,6 +19,7 @@ constexpr char kUsage[] =
     "                 --room R --checkin 'DATE TIME' --checkout 'DATE TIME' [--copy C]\n"
     "                 [--guest NAME] [--register ID]\n"
     "       pmsclient [--host H] [--port P] [--timeout S] read|erase\n"
+    "       pmsclient --version\n"
     "Sends one request (the text of FILE, of standard input for -, or the one the shortcut\n"
     "builds) followed by a NUL byte, and prints the reply text.\n"
     "  --host H      server address (default 127.0.0.1)\n"
@@ -95,6 +97,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::puts("pmsclient " KORVEL_VERSION);
       return 0;
     }
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
