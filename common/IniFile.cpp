@@ -14,17 +14,6 @@ constexpr size_t kMaxValueChars = 2047;
 // The byte-order mark that makes Windows read and write the file as UTF-16LE.
 constexpr char kUtf16LeMark[] = "\xFF\xFE";
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The name of a "[section]" line, or nullopt for any other line.
 std::optional<std::string> SectionName(const std::string& line) {
   std::string t = Trim(line);
@@ -68,7 +57,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
 int IniFile::FindSection(const std::string& section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     auto name = SectionName(lines_[i].text);
-    if (name && EqualNoCase(*name, section)) return static_cast<int>(i);
+    if (name && EqualIgnoringCase(*name, section)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -81,7 +70,7 @@ int IniFile::FindKey(int header, const std::string& key) const {
     if (eq == std::string::npos) continue;
     std::string name = Trim(line.substr(0, eq));
     if (!name.empty() && name[0] == ';') continue;
-    if (EqualNoCase(name, key)) return static_cast<int>(i);
+    if (EqualIgnoringCase(name, key)) return static_cast<int>(i);
   }
   return -1;
 }
