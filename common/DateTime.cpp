@@ -1,47 +1,24 @@
 #include "common/DateTime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
+#include "common/Numbers.h"
 #include "common/Text.h"
+#include "platform/LocalTime.h"
 
 namespace korvel {
 namespace {
 
-// Days from 1970-01-01 to the civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
+using std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
 
 constexpr int64_t kDelphiEpochFromUnix = 25569;  // 1899-12-30 to 1970-01-01
 constexpr double kMsPerDay = 86400000.0;
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
 
 std::string Pad(int value, int width) {
   std::string s = std::to_string(value < 0 ? -value : value);
@@ -52,15 +29,12 @@ std::string Pad(int value, int width) {
 // A run of digits at `pos`, as a number and its digit count.
 bool ScanNumber(const std::string& s, size_t& pos, int& value, int& digits) {
   while (pos < s.size() && s[pos] == ' ') ++pos;
-  size_t start = pos;
-  int64_t v = 0;
-  while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-    v = v * 10 + (s[pos] - '0');
-    if (v > 1000000) return false;
-    ++pos;
-  }
-  if (pos == start) return false;
-  value = static_cast<int>(v);
+  const size_t start = pos;
+  pos = std::min(s.find_first_not_of("0123456789", start), s.size());
+  const std::optional<uint32_t> number =
+      ParseDigits(std::string_view(s).substr(start, pos - start));
+  if (!number || *number > 1000000) return false;
+  value = static_cast<int>(*number);
   digits = static_cast<int>(pos - start);
   return true;
 }
@@ -128,13 +102,16 @@ bool AtEnd(const std::string& s, size_t pos) {
 }  // namespace
 
 std::optional<TDateTime> EncodeDateTime(const DateTimeParts& p) {
-  if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
-      p.day > DaysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 ||
-      p.minute > 59 || p.second < 0 || p.second > 59 || p.msec < 0 || p.msec > 999) {
+  if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 || p.day > 31 ||
+      p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59 ||
+      p.msec < 0 || p.msec > 999) {
     return std::nullopt;
   }
+  const year_month_day civil{std::chrono::year(p.year), std::chrono::month(p.month),
+                             std::chrono::day(p.day)};
+  if (!civil.ok()) return std::nullopt;  // 30 February, 31 April, ...
   const double date =
-      static_cast<double>(DaysFromCivil(p.year, p.month, p.day) + kDelphiEpochFromUnix);
+      static_cast<double>(sys_days(civil).time_since_epoch().count() + kDelphiEpochFromUnix);
   const double time =
       (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.msec) / kMsPerDay;
   // Before 1899-12-30 the day count is negative but the time of day still counts forward.
@@ -145,12 +122,15 @@ DateTimeParts DecodeDateTime(TDateTime value) {
   DateTimeParts p;
   const double whole = std::trunc(value);
   int64_t ms = std::llround(std::fabs(value - whole) * kMsPerDay);
-  int64_t days = static_cast<int64_t>(whole);
+  int64_t whole_days = static_cast<int64_t>(whole);
   if (ms >= 86400000) {  // rounding reached the next midnight
     ms -= 86400000;
-    days += value < 0 ? -1 : 1;
+    whole_days += value < 0 ? -1 : 1;
   }
-  CivilFromDays(days - kDelphiEpochFromUnix, p.year, p.month, p.day);
+  const year_month_day civil{sys_days(days(whole_days - kDelphiEpochFromUnix))};
+  p.year = static_cast<int>(civil.year());
+  p.month = static_cast<int>(static_cast<unsigned>(civil.month()));
+  p.day = static_cast<int>(static_cast<unsigned>(civil.day()));
   p.msec = static_cast<int>(ms % 1000);
   p.second = static_cast<int>(ms / 1000 % 60);
   p.minute = static_cast<int>(ms / 60000 % 60);
@@ -159,20 +139,9 @@ DateTimeParts DecodeDateTime(TDateTime value) {
 }
 
 TDateTime Now() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  DateTimeParts p;
-  p.year = local.tm_year + 1900;
-  p.month = local.tm_mon + 1;
-  p.day = local.tm_mday;
-  p.hour = local.tm_hour;
-  p.minute = local.tm_min;
-  p.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  p.msec = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  return *EncodeDateTime(p);
+  const platform::LocalTime now = platform::CurrentLocalTime();
+  return *EncodeDateTime(
+      {now.year, now.month, now.day, now.hour, now.minute, now.second, now.millisecond});
 }
 
 TDateTime AddMinutes(TDateTime x, int64_t minutes) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/Numbers.h"
 #include "common/Text.h"
 #include "platform/Files.h"
 
@@ -12,17 +13,6 @@ constexpr size_t kMaxValueChars = 2047;
 
 // The byte-order mark that makes Windows read and write the file as UTF-16LE.
 constexpr char kUtf16LeMark[] = "\xFF\xFE";
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The name of a "[section]" line, or nullopt for any other line.
 std::optional<std::string> SectionName(const std::string& line) {
@@ -67,7 +57,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
 int IniFile::FindSection(const std::string& section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     auto name = SectionName(lines_[i].text);
-    if (name && EqualNoCase(*name, section)) return static_cast<int>(i);
+    if (name && EqualIgnoringCase(*name, section)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -80,7 +70,7 @@ int IniFile::FindKey(int header, const std::string& key) const {
     if (eq == std::string::npos) continue;
     std::string name = Trim(line.substr(0, eq));
     if (!name.empty() && name[0] == ';') continue;
-    if (EqualNoCase(name, key)) return static_cast<int>(i);
+    if (EqualIgnoringCase(name, key)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -108,38 +98,23 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 }
 
 std::optional<int32_t> ParseIniInteger(const std::string& text) {
-  const std::string t = Trim(text);
-  size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  const std::string trimmed = Trim(text);
+  std::string_view t = trimmed;
+  const bool negative = TakeSign(t);
   int base = 10;
-  if (t.compare(i, 2, "0x") == 0 || t.compare(i, 2, "0X") == 0) {
+  if (t.starts_with("0x") || t.starts_with("0X")) {
     base = 16;
-    i += 2;
-  } else if (i < t.size() && t[i] == '$') {
+    t.remove_prefix(2);
+  } else if (t.starts_with('$')) {
     base = 16;
-    i += 1;
+    t.remove_prefix(1);
   }
-  if (i >= t.size()) return std::nullopt;
-  uint64_t value = 0;
-  for (; i < t.size(); ++i) {
-    char c = t[i];
-    int digit = c >= '0' && c <= '9'                 ? c - '0'
-                : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-    if (digit < 0) return std::nullopt;
-    value = value * base + digit;
-    if (value > 0xFFFFFFFFull) return std::nullopt;
-  }
-  if (base == 10) {
-    if (value > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return std::nullopt;
-    return static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : value);
-  }
+  const std::optional<uint32_t> value = ParseDigits(t, base);
+  if (!value) return std::nullopt;
+  if (base == 10) return SignedValue(negative, *value);
   // Hexadecimal covers the full 32 bits, as the bit pattern of the signed value; the sign
   // negates that pattern in unsigned arithmetic, where "-0x80000000" is still defined.
-  const uint32_t bits = static_cast<uint32_t>(value);
-  return static_cast<int32_t>(negative ? 0u - bits : bits);
+  return static_cast<int32_t>(negative ? 0u - *value : *value);
 }
 
 int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,

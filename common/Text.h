@@ -28,4 +28,8 @@ std::string ThroughGbk(std::string_view utf8);
 // nothing inside the text is touched.
 std::string Trim(std::string_view text);
 
+// Whether the texts are equal when the ASCII letters are taken without their case; every
+// other byte (GBK's included) must match as it is.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace korvel

@@ -1,11 +1,12 @@
 #include "common/XmlPosition.h"
 
 #include <expat.h>
-#include <strings.h>
 
 #include <climits>
 #include <memory>
 #include <random>
+
+#include "common/Text.h"
 
 namespace korvel {
 namespace {
@@ -190,7 +191,7 @@ class RequestBuilder {
 
 std::string XmlRequest::Attribute(const std::string& name) const {
   for (const auto& [attribute, value] : Attributes)
-    if (strcasecmp(attribute.c_str(), name.c_str()) == 0) return value;
+    if (EqualIgnoringCase(attribute, name)) return value;
   return "";
 }
 

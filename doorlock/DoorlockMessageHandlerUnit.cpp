@@ -1,7 +1,5 @@
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 
-#include <strings.h>
-
 #include <stdexcept>
 #include <vector>
 
@@ -25,7 +23,7 @@ constexpr size_t kRoomCodePosition = 4;
 // any other text is false.
 bool CopyFlag(const std::string& value) {
   const std::string text = korvel::Trim(value);
-  if (strcasecmp(text.c_str(), "True") == 0) return true;
+  if (korvel::EqualIgnoringCase(text, "True")) return true;
   size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   if (i == text.size()) return false;
   bool non_zero = false;

@@ -201,8 +201,8 @@ constexpr TShape kSilverKeyBody[] = {KeyPart(kSilverKey, Ellipse, Around(18, 32,
 constexpr TShape kSilverKeyHole[] = {KeyHole(kSilverKey)};
 constexpr TShapeGroup kPadlockWithKeyGroups[] = {
     {kPadlock, -6, -4, 0, 0.85},
-    {kSilverKeyBody, 28, 36, -35, 0.55, true},
-    {kSilverKeyHole, 28, 36, -35, 0.55},
+    {kSilverKeyBody, 21, 36, -35, 0.55, true},
+    {kSilverKeyHole, 21, 36, -35, 0.55},
 };
 
 // The product picture, in pixels.

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/Decimal.h"
+#include "common/Numbers.h"
 #include "common/Text.h"
 #include "common/XmlPosition.h"
 #include "host/BackEndCall.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "common/Decimal.h"
+#include "common/Numbers.h"
 #include "common/Text.h"
 #include "host/BackEndCall.h"
 #include "host/LogFileUnit.h"

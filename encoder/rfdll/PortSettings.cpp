@@ -1,5 +1,6 @@
 #include "encoder/rfdll/PortSettings.h"
 
+#include <charconv>
 #include <vector>
 
 #include "encoder/EncoderProtocol.h"
@@ -12,13 +13,11 @@ constexpr unsigned kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 1152
 
 // A decimal number of at most `max_digits` digits, or -1.
 long Decimal(std::string_view text, size_t max_digits) {
-  if (text.empty() || text.size() > max_digits) return -1;
-  long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  if (text.size() > max_digits) return -1;
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && stop == end ? static_cast<long>(value) : -1;
 }
 
 bool IsDevicePath(std::string_view name) { return name.find_first_of("/\\") != name.npos; }

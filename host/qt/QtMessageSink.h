@@ -12,5 +12,6 @@
 // Shows `message` modally; window thread only.
 void ShowQtMessageBox(const TMessage& message);
 
-// Makes ShowQtMessageBox the sink of ShowMessageBox. Needs the QApplication to exist.
+// Makes ShowQtMessageBox the sink of ShowMessageBox. Window thread only; the QApplication
+// must exist as long as the sink is installed.
 void InstallQtMessageSink();

@@ -8,8 +8,11 @@ namespace {
 // Pixels of this colour are the icons' transparent background.
 constexpr COLORREF kClear = RGB(255, 0, 255);
 
+// The picture's edges are mixed with the face of the tool bar and buttons the images lie
+// on; where it covers nothing the image list shows what lies beneath.
 void AddPicture(HIMAGELIST list, int size, const korvel::TPicture& picture) {
-  if (HBITMAP bitmap = PaintWin32Picture(picture, size, size, kClear)) {
+  if (HBITMAP bitmap =
+          PaintWin32Picture(picture, size, size, ::GetSysColor(COLOR_BTNFACE), kClear)) {
     ::ImageList_AddMasked(list, bitmap, kClear);
     ::DeleteObject(bitmap);
   }

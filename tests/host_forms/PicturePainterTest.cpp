@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include "host/Pictures.h"
 #include "host/qt/QtPicturePainter.h"
 
 // Failure messages show a colour as #aarrggbb.
@@ -63,6 +64,13 @@ TEST(PicturePainterTest, ShapesLandWhereTheDataPutsThem) {
   EXPECT_EQ(at(15.5, 0.5).alpha(), 0) << "turned: not where it lay unturned";
   EXPECT_LT(at(2, 18.5).lightness(), 40);
   EXPECT_GT(at(18, 18.5).lightness(), 215);
+}
+
+// The change-password picture: the key leaning on the padlock ends inside the picture,
+// its tip not cut off at the right edge.
+TEST(PicturePainterTest, KeyLeaningOnThePadlockEndsInsideThePicture) {
+  const QImage image = PaintPicture(kPadlockWithKeyPicture, 48, 48).toImage();
+  for (int y = 0; y < 48; ++y) EXPECT_EQ(image.pixelColor(47, y).alpha(), 0) << "row " << y;
 }
 
 }  // namespace

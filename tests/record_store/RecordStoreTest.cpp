@@ -61,10 +61,6 @@ TEST_F(RecordStoreTest, MissingTableIsLoggedAndARepairedFileIsUsed) {
   EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 1, 13, 30));
 }
 
-TEST_F(RecordStoreTest, NewDatabaseUsesWriteAheadLogging) {
-  EXPECT_EQ(Rows(database, "pragma journal_mode"), Strings{"wal"});
-}
-
 // Another program's connection to the file, holding a lock or a snapshot while it lives.
 class OtherProgram {
  public:
@@ -123,6 +119,14 @@ TEST_F(RecordStoreTest, LockedFileKeepsTheLatestStartForTheLookUpAndWritesItLate
   }
   EXPECT_TRUE(Eventually([&] { return RoomRows() == Strings{"000101|2008-05-02 09:00:00.000"}; }));
   EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 2, 9, 0));
+}
+
+// What the write-ahead log gives: another program reading the file in a transaction of its
+// own does not hold up a card's row, which is in the file at once.
+TEST_F(RecordStoreTest, ReaderHoldingTheFileDoesNotHoldUpACardsWrite) {
+  OtherProgram reader(database, "begin");
+  AddRecord(store, "R1");
+  EXPECT_EQ(Rows(database, "select RegisterId from T_IssueCardRecord"), Strings{"R1"});
 }
 
 // Another program's read transaction keeps the write-ahead log from being reused; once it

@@ -1,5 +1,6 @@
 #include "tools/encoder-sim/EncoderSim.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,22 +20,17 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& bytes) {
   if (text.size() % 2 != 0) return false;
   std::vector<uint8_t> parsed;
   for (size_t i = 0; i < text.size(); i += 2) {
-    const int high = HexValue(text[i]), low = HexValue(text[i + 1]);
-    if (high < 0 || low < 0) return false;
-    parsed.push_back(static_cast<uint8_t>(high << 4 | low));
+    const char* pair = text.data() + i;
+    uint8_t byte = 0;
+    const auto [end, error] = std::from_chars(pair, pair + 2, byte, 16);
+    if (error != std::errc() || end != pair + 2) return false;
+    parsed.push_back(byte);
   }
   bytes = std::move(parsed);
   return true;
