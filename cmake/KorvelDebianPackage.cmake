@@ -3,7 +3,7 @@
 # the prefix, under /usr, stripped, with the dependencies dpkg-shlibdeps finds, and the
 # files only the package carries (component "debian", which a plain `cmake --install`
 # leaves out): the systemd unit korvel-doorlock.service, the copyright and changelog
-# files, and the maintainer scripts that make the service's user and never touch its data.
+# files, an example Option.ini, the static libraries stripped, and the maintainer scripts that make the service's user and never touch its data.
 set(korvel_deb_prefix /usr)
 set(korvel_deb_name korvel-doorlock)
 set(korvel_deb_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${korvel_deb_name})
@@ -26,6 +26,20 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
 add_custom_target(debian-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
 install(FILES packaging/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
   DESTINATION ${korvel_deb_doc} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/debian/Option.ini.example DESTINATION ${korvel_deb_doc}/examples
+  RENAME Option.ini COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+  RENAME ${korvel_deb_name} COMPONENT debian EXCLUDE_FROM_ALL)
+# The kit's static libraries without their debugging sections, as Debian ships them; a
+# plain `cmake --install` keeps them for a developer's debugger. The package's component
+# is installed after the default one, into the same staging folder.
+install(CODE [[
+  file(GLOB korvel_archives "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/korvel/*.a")
+  if(korvel_archives)
+    execute_process(COMMAND strip --strip-debug --remove-section=.comment
+      --enable-deterministic-archives ${korvel_archives} COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+]] COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${korvel_deb_name})

@@ -1,5 +1,5 @@
-# What `cmake --install` puts into the prefix: the programs in bin/, the server's manual
-# page, the encoder libraries and the host libraries in lib/korvel/, the headers a host
+# What `cmake --install` puts into the prefix: the programs in bin/, the manual
+# pages, the encoder libraries and the host libraries in lib/korvel/, the headers a host
 # includes under include/korvel/, and the CMake package KorvelDoorlock with imported
 # targets Korvel::*.
 # The same Korvel:: names exist as aliases in this tree, so examples/ builds either way.
@@ -12,14 +12,21 @@ else()
   # The Qt windows KorvelDoorlock loads for a windowed run (app/QtWindowsModule.h).
   install(TARGETS korvel-qt-windows LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel)
 
-  # The manual page, compressed as man expects it.
-  set(korvel_man_page ${CMAKE_BINARY_DIR}/man/KorvelDoorlock.1)
-  add_custom_command(OUTPUT ${korvel_man_page}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/man/KorvelDoorlock.1 ${korvel_man_page}
-    COMMAND gzip -9nf ${korvel_man_page}
-    DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/KorvelDoorlock.1 VERBATIM)
-  add_custom_target(man-page ALL DEPENDS ${korvel_man_page}.gz)
-  install(FILES ${korvel_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The manual pages, compressed as man expects them: the daemon in section 8, its
+  # settings file in 5, the other programs in 1.
+  set(korvel_man_targets)
+  foreach(page KorvelDoorlock.8 Option.ini.5 KorvelHost.1 cardbench.1 cardbench-plain.1
+          encoder-sim.1 pmsclient.1)
+    string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+    set(built ${CMAKE_BINARY_DIR}/man/${page})
+    add_custom_command(OUTPUT ${built}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/man/${page} ${built}
+      COMMAND gzip -9nf ${built}
+      DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/${page} VERBATIM)
+    list(APPEND korvel_man_targets ${built}.gz)
+    install(FILES ${built}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endforeach()
+  add_custom_target(man-pages ALL DEPENDS ${korvel_man_targets})
 endif()
 install(TARGETS ${korvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the build in ${BUILD_DIR:-build} (built first if it is not
 # up to date) with `cpack -G DEB`, into ${BUILD_DIR:-build}/package/, and checks it:
-# - `dpkg-deb -c` lists the programs, the encoder libraries, the unit, the manual page and
-#   the copyright and changelog files, and nothing under /var or /etc: the package carries
-#   no Option.ini and no Client.mdb, so it can never overwrite them;
-# - lintian reports no error;
+# - `dpkg-deb -c` lists the programs, the encoder libraries, the unit, a manual page for
+#   every program and one for Option.ini, the copyright and changelog files and an example
+#   Option.ini among the documents, and nothing under /var or /etc: the package carries no
+#   Option.ini and no Client.mdb of its own, so it can never overwrite them;
+# - lintian reports no error and no warning, and no unstripped static library nor program
+#   built without hardening;
 # - the unit, as the package installs it, passes `systemd-analyze verify` without a word
-#   against a root that holds the unpacked package (and fails there without the server);
+#   against a root that holds the unpacked package (and fails there without the server),
+#   and `systemd-analyze security` rates it 2.5 or below;
 # - the programs unpacked into a scratch root (`dpkg -x`) run from there: --init-db makes
 #   Client.mdb in a fresh data folder, the headless server issues a card through
 #   encoder-sim (from the same root) to pmsclient, and stops on SIGTERM.
@@ -51,20 +54,28 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's/^\.//' >"$work/files"
 for file in \
   /usr/bin/KorvelDoorlock /usr/bin/cardbench /usr/bin/cardbench-plain /usr/bin/encoder-sim \
   /usr/bin/pmsclient /usr/lib/korvel/librfdll.so /usr/lib/korvel/libhotel1.so \
-  /usr/lib/systemd/system/korvel-doorlock.service /usr/share/man/man1/KorvelDoorlock.1.gz \
+  /usr/lib/systemd/system/korvel-doorlock.service /usr/share/man/man8/KorvelDoorlock.8.gz \
+  /usr/share/man/man5/Option.ini.5.gz /usr/share/man/man1/KorvelHost.1.gz \
+  /usr/share/man/man1/cardbench.1.gz /usr/share/man/man1/cardbench-plain.1.gz \
+  /usr/share/man/man1/encoder-sim.1.gz /usr/share/man/man1/pmsclient.1.gz \
+  /usr/share/doc/korvel-doorlock/examples/Option.ini \
   /usr/share/doc/korvel-doorlock/copyright /usr/share/doc/korvel-doorlock/changelog.gz \
   /usr/bin/KorvelHost /usr/include/korvel/app/InterfaceHost.h /usr/include/korvel/backend/korvel_backend.h \
   /usr/lib/cmake/KorvelDoorlock/KorvelDoorlockConfig.cmake; do
   grep -qx "$file" "$work/files" || fail "the package lacks $file"
 done
-if grep -E '^/(var|etc)/|Option\.ini|Client\.mdb' "$work/files"; then
+if grep -vx '/usr/share/doc/korvel-doorlock/examples/Option.ini' "$work/files" |
+  grep -E '^/(var|etc)/|Option\.ini$|Client\.mdb'; then
   fail "the package carries data or configuration files (above)"
 fi
 dpkg-deb -f "$deb" Depends | grep -q adduser || fail "the package does not depend on adduser"
 
-lintian --fail-on error "$deb" >"$work/lintian.out" 2>&1 ||
-  { cat "$work/lintian.out" >&2; fail "lintian reports errors"; }
-echo "package-check: lintian: no error, $(grep -c '^W:' "$work/lintian.out" || true) warnings"
+lintian --fail-on error,warning -I "$deb" >"$work/lintian.out" 2>&1 ||
+  { cat "$work/lintian.out" >&2; fail "lintian reports errors or warnings"; }
+if grep -E 'unstripped-static-library|hardening-no-' "$work/lintian.out"; then
+  fail "lintian finds unstripped or unhardened files (above)"
+fi
+echo "package-check: lintian: no error, no warning, $(grep -c '^I:' "$work/lintian.out" || true) notes"
 
 # The unit as installed: systemd-analyze looks up the programs it names and the units it
 # depends on under --root, which holds the unpacked package and this system's own units,
@@ -84,6 +95,9 @@ fi
 mv "$work/KorvelDoorlock" "$root/usr/bin/"
 verify || { cat "$work/verify.out" >&2; fail "systemd-analyze verify refused the unit"; }
 ! grep . "$work/verify.out" >&2 || fail "systemd-analyze verify warned (above)"
+systemd-analyze security --offline=yes --root="$root" --threshold=25 "$unit" >"$work/security.out" 2>&1 ||
+  { cat "$work/security.out" >&2; fail "systemd-analyze security rates the unit above 2.5"; }
+echo "package-check: the unit: $(grep -o 'Overall exposure level.*' "$work/security.out")"
 
 # shellcheck source=lib/free-port.sh
 . scripts/lib/free-port.sh
