@@ -1,7 +1,12 @@
-# What `cmake --install` puts into the prefix: the programs in bin/, the server's manual
-# page, the encoder libraries and the host libraries in lib/korvel/, the headers a host
+# What `cmake --install` puts into the prefix: the programs in bin/, the manual
+# pages, the encoder libraries and the host libraries in lib/korvel/, the headers a host
 # includes under include/korvel/, and the CMake package KorvelDoorlock with imported
 # targets Korvel::*.
+# Each file belongs to one of four components, the Debian packages
+# (cmake/KorvelDebianPackage.cmake): server (the headless server and the encoder
+# libraries: no Qt), windows (the Qt windows, the card test tool and KorvelHost, which link
+# Qt), tools (encoder-sim and pmsclient) and dev (the kit). A plain `cmake --install`
+# installs all four.
 # The same Korvel:: names exist as aliases in this tree, so examples/ builds either way.
 include(CMakePackageConfigHelpers)
 
@@ -10,18 +15,37 @@ if(WIN32)
 else()
   set(korvel_programs KorvelDoorlock KorvelHost cardbench cardbench-plain encoder-sim pmsclient)
   # The Qt windows KorvelDoorlock loads for a windowed run (app/QtWindowsModule.h).
-  install(TARGETS korvel-qt-windows LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel)
+  install(TARGETS korvel-qt-windows LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel
+    COMPONENT windows)
 
-  # The manual page, compressed as man expects it.
-  set(korvel_man_page ${CMAKE_BINARY_DIR}/man/KorvelDoorlock.1)
-  add_custom_command(OUTPUT ${korvel_man_page}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/man/KorvelDoorlock.1 ${korvel_man_page}
-    COMMAND gzip -9nf ${korvel_man_page}
-    DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/KorvelDoorlock.1 VERBATIM)
-  add_custom_target(man-page ALL DEPENDS ${korvel_man_page}.gz)
-  install(FILES ${korvel_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The manual pages, compressed as man expects them: the daemon in section 8, its
+  # settings file in 5, the other programs in 1.
+  set(korvel_man_targets)
+  foreach(entry KorvelDoorlock.8:server Option.ini.5:server KorvelHost.1:windows
+          cardbench.1:windows cardbench-plain.1:windows encoder-sim.1:tools pmsclient.1:tools)
+    string(REPLACE ":" ";" entry "${entry}")
+    list(GET entry 0 page)
+    list(GET entry 1 component)
+    string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+    set(built ${CMAKE_BINARY_DIR}/man/${page})
+    add_custom_command(OUTPUT ${built}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/man/${page} ${built}
+      COMMAND gzip -9nf ${built}
+      DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/${page} VERBATIM)
+    list(APPEND korvel_man_targets ${built}.gz)
+    install(FILES ${built}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+      COMPONENT ${component})
+  endforeach()
+  add_custom_target(man-pages ALL DEPENDS ${korvel_man_targets})
 endif()
-install(TARGETS ${korvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS KorvelDoorlock RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
+list(REMOVE_ITEM korvel_programs KorvelDoorlock)
+if(NOT WIN32)
+  install(TARGETS encoder-sim pmsclient RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT tools)
+  list(REMOVE_ITEM korvel_programs encoder-sim pmsclient)
+endif()
+install(TARGETS ${korvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT windows)
 
 # Library target and its exported name. On Windows the encoder DLLs go to bin/ beside the
 # programs, and the import libraries that bind them by their plain names to lib/korvel.
@@ -33,7 +57,7 @@ if(WIN32)
     hostwin32:HostForms doorlockwin32:DoorlockForms memberwin32:MemberForms appwin32:Win32Windows)
   foreach(dll rfdll hotel1)
     install(FILES ${CMAKE_BINARY_DIR}/encoder/lib${dll}-import.a
-            DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel)
+            DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel COMPONENT dev)
   endforeach()
 else()
   list(APPEND korvel_libraries hostqt:HostForms doorlockqt:DoorlockForms memberqt:MemberForms
@@ -49,9 +73,9 @@ foreach(entry IN LISTS korvel_libraries)
   list(APPEND korvel_library_targets ${target})
 endforeach()
 install(TARGETS ${korvel_library_targets} EXPORT KorvelDoorlockTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel COMPONENT server
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel)
 
 # The headers of InterfaceHost.h, its windows, CommandLine.h, the two back-end contracts,
@@ -70,11 +94,13 @@ else()
 endif()
 foreach(header IN LISTS korvel_headers)
   get_filename_component(folder ${header} DIRECTORY)
-  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel/${folder})
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel/${folder}
+    COMPONENT dev)
 endforeach()
 
 set(korvel_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KorvelDoorlock)
-install(EXPORT KorvelDoorlockTargets NAMESPACE Korvel:: DESTINATION ${korvel_package_dir})
+install(EXPORT KorvelDoorlockTargets NAMESPACE Korvel:: DESTINATION ${korvel_package_dir}
+  COMPONENT dev)
 configure_package_config_file(cmake/KorvelDoorlockConfig.cmake.in
   ${CMAKE_BINARY_DIR}/KorvelDoorlockConfig.cmake INSTALL_DESTINATION ${korvel_package_dir})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/KorvelDoorlockConfigVersion.cmake
@@ -82,4 +108,4 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/KorvelDoorlockConfigVersion
 install(FILES ${CMAKE_BINARY_DIR}/KorvelDoorlockConfig.cmake
               ${CMAKE_BINARY_DIR}/KorvelDoorlockConfigVersion.cmake
               cmake/KorvelDependencies.cmake
-        DESTINATION ${korvel_package_dir})
+        DESTINATION ${korvel_package_dir} COMPONENT dev)

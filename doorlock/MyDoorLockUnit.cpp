@@ -12,6 +12,7 @@
 #include "encoder/KeyCardBlock.h"
 #include "host/LogFileUnit.h"
 #include "host/MessageBox.h"
+#include "platform/SerialPort.h"
 
 int PortHandle = -1;
 
@@ -61,6 +62,30 @@ std::string Cause(int result) {
   return cause + " (" + std::to_string(result) + ")";
 }
 
+// The system's device of a port name as librfdll reads it: "COMn" in any letter case, or
+// a device path as it stands.
+std::string DeviceOf(const std::string& port) {
+  if (port.find('/') != std::string::npos) return port;
+  if (port.size() <= 3) return std::string();
+  for (size_t i = 0; i < 3; ++i)
+    if ((port[i] & ~0x20) != "COM"[i]) return std::string();
+  long number = 0;
+  const char* end = port.data() + port.size();
+  const auto parsed = std::from_chars(port.data() + 3, end, number);
+  const bool com = parsed.ec == std::errc() && parsed.ptr == end && number > 0;
+  return com ? korvel::platform::SerialPort::DevicePath(number) : std::string();
+}
+
+// Which device the port is and why it did not open: the system's reason when the device
+// itself cannot be opened, else what the libraries answered (no encoder on the line).
+std::string OpenFailure(const std::string& port, int result) {
+  const std::string device = DeviceOf(port);
+  if (device.empty()) return port + ": 端口名称无效";
+  const std::string named = device == port ? port : port + ": " + device;
+  const std::string system = korvel::platform::SerialPort::OpenFailure(device);
+  return named + ": " + (system.empty() ? Cause(result) : system);
+}
+
 }  // namespace
 
 void SetSettingsDialog(std::function<void()> show) { SettingsDialog() = std::move(show); }
@@ -84,9 +109,10 @@ bool TMyDoorLock::OpenPort() {
   PortHandle = korvel::encoder::opencomm(Settings(port).c_str());
   if (PortHandle <= 0) {
     state_ = LineState::kLost;
-    ShowMessageBox({"端口打开失败，请选择其它端口！", "提示", TMessageIcon::Error});
-    WriteLog("端口打开失败: " + port);
-    NoteEncoderFailed(port, "端口打开失败: " + Cause(PortHandle));
+    const std::string failure = OpenFailure(port, PortHandle);
+    ShowMessageBox({"端口打开失败，请选择其它端口！\n" + failure, "提示", TMessageIcon::Error});
+    WriteLog("端口打开失败: " + failure);
+    NoteEncoderFailed(port, "端口打开失败: " + failure);
     return false;
   }
   // A line opened before (on another port) is out of reach now that PortHandle names
@@ -105,8 +131,9 @@ bool TMyDoorLock::ReopenIfLost() {
   const std::string port = DoorLockOptions->CommPort;
   PortHandle = korvel::encoder::opencomm(Settings(port).c_str());
   if (PortHandle <= 0) {
-    WriteLog("端口打开失败: " + port + ": " + Cause(PortHandle));
-    NoteEncoderFailed(port, "端口打开失败: " + Cause(PortHandle));
+    const std::string failure = OpenFailure(port, PortHandle);
+    WriteLog("端口打开失败: " + failure);
+    NoteEncoderFailed(port, "端口打开失败: " + failure);
     return false;
   }
   held_handle_ = PortHandle;

@@ -38,8 +38,10 @@ class TMyDoorLock : public TBaseDoorlock {
   // does nothing without one.
   void ShowSettings() override;
   // Opens CommPort at 9600,n,8,1 and beeps once. On failure raises a message box (shown
-  // once the caller's DoorlockGuard is released), writes "端口打开失败: " + CommPort to
-  // the daily log and answers false.
+  // once the caller's DoorlockGuard is released) and writes "端口打开失败: " + CommPort to
+  // the daily log, each followed by the port's device and why it did not open (the
+  // system's reason, or the libraries' answer when the device itself opens), and answers
+  // false.
   bool OpenPort() override;
   void Beep() override;
   // closecomm with PortHandle; true when the library answers more than 0.

@@ -27,10 +27,11 @@ void TTCPServer::Start(uint16_t port, TExecute execute, TAdmit admit) {
   try {
     listener_ = std::make_unique<ListeningSocket>(port);
   } catch (const korvel::platform::ListenError& error) {
+    const std::string cause = "port " + std::to_string(port) + ": " + error.what() + ".";
     if (error.AddressInUse())
-      throw std::runtime_error("Could not bind socket. Address and port are already in use.");
-    throw std::runtime_error("Could not listen on port " + std::to_string(port) + ": " +
-                             error.what() + ".");
+      throw std::runtime_error("Could not bind socket. Address and port are already in use. " +
+                               cause);
+    throw std::runtime_error("Could not listen on " + cause);
   }
   port_ = listener_->Port();
   stopping_ = false;

@@ -36,6 +36,12 @@ class SerialPort {
   // serial line, or is open already.
   static std::unique_ptr<SerialPort> Open(const SerialSettings& settings);
 
+  // Why the device at `path` cannot be opened as a serial line, in the system's words
+  // ("No such file or directory", "Access is denied"), or "not a serial line" or
+  // "already open"; empty when it opens. Opens the device and closes it again at once:
+  // for a message that explains a failed open, never before an open of one's own.
+  static std::string OpenFailure(const std::string& path);
+
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;

@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# Makes the Debian package from the build in ${BUILD_DIR:-build} (built first if it is not
-# up to date) with `cpack -G DEB`, into ${BUILD_DIR:-build}/package/, and checks it:
-# - `dpkg-deb -c` lists the programs, the encoder libraries, the unit, the manual page and
-#   the copyright and changelog files, and nothing under /var or /etc: the package carries
-#   no Option.ini and no Client.mdb, so it can never overwrite them;
-# - lintian reports no error;
+# Makes the Debian packages from the build in ${BUILD_DIR:-build} (built first if it is not
+# up to date) with `cpack -G DEB`, into ${BUILD_DIR:-build}/package/, and checks them:
+# korvel-doorlock (the headless server, no Qt), korvel-doorlock-qt (the windows),
+# korvel-doorlock-tools (encoder-sim, pmsclient) and korvel-doorlock-dev (the kit).
+# - `dpkg-deb -c` lists in each its programs or files, their manual pages (section 8 for
+#   the server, 5 for Option.ini, 1 for the others), its copyright and changelog, and
+#   nothing under /var or /etc: no package carries an Option.ini (but the server's example
+#   among its documents) or a Client.mdb, so none can ever overwrite them;
+# - the server's package depends on adduser and on no Qt library;
+# - lintian reports no error and no warning for any, and no unstripped static library nor
+#   program built without hardening;
 # - the unit, as the package installs it, passes `systemd-analyze verify` without a word
-#   against a root that holds the unpacked package (and fails there without the server);
+#   against a root that holds the unpacked packages (and fails there without the server),
+#   and `systemd-analyze security` rates it 2.5 or below;
 # - the programs unpacked into a scratch root (`dpkg -x`) run from there: --init-db makes
 #   Client.mdb in a fresh data folder, the headless server issues a card through
 #   encoder-sim (from the same root) to pmsclient, and stops on SIGTERM.
 # With KORVEL_PACKAGE_INSTALL=system (CI sets it: its machine is thrown away), it also
-# installs the package into this system with `dpkg -i`: the service's user in dialout,
-# the installed server serving as that user on its data folder, a reinstall over that
-# folder keeping Option.ini and Client.mdb byte for byte, and a purge that leaves them and
-# says so. Everything else happens in a temporary folder, removed at the end.
+# installs the four packages into this system with `dpkg -i`: the service's user in
+# dialout, the installed server serving as that user on its data folder, a reinstall over
+# that folder keeping Option.ini and Client.mdb byte for byte, and a purge of all four that
+# leaves them and says so. Everything else happens in a temporary folder, removed at the
+# end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -41,36 +48,52 @@ cmake --build "$build_dir" -j"$(nproc)" >"$work/build.out" 2>&1 ||
 rm -rf "$build_dir/package"
 (cd "$build_dir" && cpack -G DEB -B "$PWD/package" >"$work/cpack.out" 2>&1) ||
   { cat "$work/cpack.out" >&2; fail "cpack failed"; }
-debs=("$build_dir"/package/korvel-doorlock_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in $build_dir/package"
-deb=$(realpath "${debs[0]}")
-echo "package-check: made $deb"
-
-# The files, listed as dpkg-deb shows them.
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's/^\.//' >"$work/files"
-for file in \
-  /usr/bin/KorvelDoorlock /usr/bin/cardbench /usr/bin/cardbench-plain /usr/bin/encoder-sim \
-  /usr/bin/pmsclient /usr/lib/korvel/librfdll.so /usr/lib/korvel/libhotel1.so \
-  /usr/lib/systemd/system/korvel-doorlock.service /usr/share/man/man1/KorvelDoorlock.1.gz \
-  /usr/share/doc/korvel-doorlock/copyright /usr/share/doc/korvel-doorlock/changelog.gz \
-  /usr/bin/KorvelHost /usr/include/korvel/app/InterfaceHost.h /usr/include/korvel/backend/korvel_backend.h \
-  /usr/lib/cmake/KorvelDoorlock/KorvelDoorlockConfig.cmake; do
-  grep -qx "$file" "$work/files" || fail "the package lacks $file"
+# The four packages, each with the files it must hold (as dpkg-deb lists them).
+declare -A deb must_hold
+must_hold[korvel-doorlock]="/usr/bin/KorvelDoorlock /usr/lib/korvel/librfdll.so
+  /usr/lib/korvel/libhotel1.so /usr/lib/systemd/system/korvel-doorlock.service
+  /usr/share/man/man8/KorvelDoorlock.8.gz /usr/share/man/man5/Option.ini.5.gz
+  /usr/share/doc/korvel-doorlock/examples/Option.ini"
+must_hold[korvel-doorlock-qt]="/usr/bin/KorvelHost /usr/bin/cardbench /usr/bin/cardbench-plain
+  /usr/lib/korvel/korvel-qt-windows.so /usr/share/man/man1/KorvelHost.1.gz
+  /usr/share/man/man1/cardbench.1.gz /usr/share/man/man1/cardbench-plain.1.gz"
+must_hold[korvel-doorlock-tools]="/usr/bin/encoder-sim /usr/bin/pmsclient
+  /usr/share/man/man1/encoder-sim.1.gz /usr/share/man/man1/pmsclient.1.gz"
+must_hold[korvel-doorlock-dev]="/usr/include/korvel/app/InterfaceHost.h
+  /usr/include/korvel/backend/korvel_backend.h /usr/lib/korvel/libhost.a
+  /usr/lib/cmake/KorvelDoorlock/KorvelDoorlockConfig.cmake"
+packages=(korvel-doorlock korvel-doorlock-qt korvel-doorlock-tools korvel-doorlock-dev)
+made=("$build_dir"/package/*.deb)
+[ ${#made[@]} -eq ${#packages[@]} ] || fail "expected ${#packages[@]} packages: ${made[*]}"
+for name in "${packages[@]}"; do
+  [ -f "$build_dir/package/${name}_"*.deb ] || fail "cpack made no package $name"
+  deb[$name]=$(realpath "$build_dir/package/${name}_"*.deb)
+  dpkg-deb -c "${deb[$name]}" | awk '{print $6}' | sed 's/^\.//' >"$work/files"
+  for file in ${must_hold[$name]} /usr/share/doc/$name/copyright /usr/share/doc/$name/changelog.gz; do
+    grep -qx "$file" "$work/files" || fail "the package $name lacks $file"
+  done
+  if grep -vx '/usr/share/doc/korvel-doorlock/examples/Option.ini' "$work/files" |
+    grep -E '^/(var|etc)/|Option\.ini$|Client\.mdb'; then
+    fail "the package $name carries data or configuration files (above)"
+  fi
+  lintian --fail-on error,warning -I "${deb[$name]}" >"$work/lintian.out" 2>&1 ||
+    { cat "$work/lintian.out" >&2; fail "lintian reports errors or warnings for $name"; }
+  if grep -E 'unstripped-static-library|hardening-no-' "$work/lintian.out"; then
+    fail "lintian finds unstripped or unhardened files in $name (above)"
+  fi
+  echo "package-check: made $name ($(du -k "${deb[$name]}" | cut -f1) KiB, installed" \
+    "$(dpkg-deb -f "${deb[$name]}" Installed-Size) KiB); lintian: no error, no warning," \
+    "$(grep -c '^I:' "$work/lintian.out" || true) notes"
 done
-if grep -E '^/(var|etc)/|Option\.ini|Client\.mdb' "$work/files"; then
-  fail "the package carries data or configuration files (above)"
-fi
-dpkg-deb -f "$deb" Depends | grep -q adduser || fail "the package does not depend on adduser"
-
-lintian --fail-on error "$deb" >"$work/lintian.out" 2>&1 ||
-  { cat "$work/lintian.out" >&2; fail "lintian reports errors"; }
-echo "package-check: lintian: no error, $(grep -c '^W:' "$work/lintian.out" || true) warnings"
+server_depends=$(dpkg-deb -f "${deb[korvel-doorlock]}" Depends)
+grep -q adduser <<<"$server_depends" || fail "the server's package does not depend on adduser"
+! grep -qi qt <<<"$server_depends" || fail "the headless server's package depends on Qt: $server_depends"
 
 # The unit as installed: systemd-analyze looks up the programs it names and the units it
 # depends on under --root, which holds the unpacked package and this system's own units,
 # and its manual page through man on the root's manual pages.
 root=$work/root
-dpkg-deb -x "$deb" "$root"
+for name in "${packages[@]}"; do dpkg-deb -x "${deb[$name]}" "$root"; done
 unit=$root/usr/lib/systemd/system/korvel-doorlock.service
 cp -rn /usr/lib/systemd/system/. "$root/usr/lib/systemd/system/"
 verify() {
@@ -84,6 +107,9 @@ fi
 mv "$work/KorvelDoorlock" "$root/usr/bin/"
 verify || { cat "$work/verify.out" >&2; fail "systemd-analyze verify refused the unit"; }
 ! grep . "$work/verify.out" >&2 || fail "systemd-analyze verify warned (above)"
+systemd-analyze security --offline=yes --root="$root" --threshold=25 "$unit" >"$work/security.out" 2>&1 ||
+  { cat "$work/security.out" >&2; fail "systemd-analyze security rates the unit above 2.5"; }
+echo "package-check: the unit: $(grep -o 'Overall exposure level.*' "$work/security.out")"
 
 # shellcheck source=lib/free-port.sh
 . scripts/lib/free-port.sh
@@ -158,7 +184,9 @@ stop_both
 echo "package-check: the unpacked server issued a card, recorded it and stopped"
 
 if [ "${KORVEL_PACKAGE_INSTALL:-}" = system ]; then
-  dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "dpkg -i failed"; }
+  all_debs=()
+  for name in "${packages[@]}"; do all_debs+=("${deb[$name]}"); done
+  dpkg -i "${all_debs[@]}" >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "dpkg -i failed"; }
   id -nG korvel-doorlock | grep -qw dialout || fail "korvel-doorlock is not in dialout"
   state=/var/lib/korvel-doorlock
   [ ! -e "$state" ] || fail "$state exists before the service ever started"
@@ -174,10 +202,11 @@ if [ "${KORVEL_PACKAGE_INSTALL:-}" = system ]; then
   stop_both
   [ "$(card_rows "$state")" = 1 ] || fail "the installed server recorded no card"
   sum=$(sha256sum "$state/Option.ini" "$state/Client.mdb")
-  dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "reinstall failed"; }
+  dpkg -i "${all_debs[@]}" >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "reinstall failed"; }
   [ "$(sha256sum "$state/Option.ini" "$state/Client.mdb")" = "$sum" ] ||
     fail "a reinstall changed Option.ini or Client.mdb"
-  dpkg --purge korvel-doorlock >"$work/purge.out" 2>&1 ||
+  dpkg --purge korvel-doorlock-dev korvel-doorlock-qt korvel-doorlock-tools korvel-doorlock \
+    >"$work/purge.out" 2>&1 ||
     { cat "$work/purge.out" >&2; fail "dpkg --purge failed"; }
   grep -q "kept $state" "$work/purge.out" || { cat "$work/purge.out" >&2; fail "purge said nothing"; }
   sed 's/^/package-check: purge: /' "$work/purge.out"

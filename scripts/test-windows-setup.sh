@@ -12,7 +12,10 @@
 # own rfdll.dll byte for byte, replaces the programs, puts back a program that was removed
 # and starts the service again; a silent
 # uninstall that removes the programs and the service and leaves the data; a new
-# installation with a data folder of its own (/DATA=). Needs scripts/build-windows.sh,
+# installation with a data folder of its own (/DATA=); a setup asked for /SERVICE whose
+# service cannot start, which says why and exits 5; a setup started while an uninstaller's
+# copy is still deleting, which waits for it and leaves a whole installation; the setup's
+# language following the system's. Needs scripts/build-windows.sh,
 # build-windows-setup.sh and the Linux build ($BUILD_DIR, default build) for encoder-sim and
 # pmsclient.
 set -euo pipefail
@@ -34,8 +37,8 @@ sim=$build/bin/encoder-sim
 pms=$build/bin/pmsclient
 # shellcheck source=lib/wine-com-port.sh
 . scripts/lib/wine-com-port.sh
-programs=(KorvelDoorlock.exe KorvelDoorlock.com cardbench.exe cardbench-plain.exe KorvelHost.exe
-  korvel-police-example.dll korvel-member-example.dll)
+programs=(KorvelDoorlock.exe KorvelDoorlock.com cardbench.exe cardbench-plain.exe encoder-check.exe
+  KorvelHost.exe korvel-police-example.dll korvel-member-example.dll)
 carried=("${programs[@]}" rfdll.dll hotel1.dll README.txt uninstall.exe)
 stop_line=接口监听服务器已经停止。
 
@@ -149,7 +152,7 @@ for name in "${programs[@]}" rfdll.dll hotel1.dll; do
   cmp -s "$installed/$name" "$edition_dir/bin/$name" ||
     fail "the installed $name is not the one of $edition_dir/bin"
 done
-for link in 'Korvel Doorlock.lnk' 'Card test tool.lnk'; do
+for link in 'Korvel Doorlock.lnk' 'Card test tool.lnk' 'Encoder check.lnk'; do
   [ -f "$menu/$link" ] || fail "no Start-menu entry $link"
 done
 "$wine" reg query "$uninstall_key" /v UninstallString >"$work/reg.out" 2>&1 ||
@@ -197,8 +200,17 @@ expect_service STOPPED
 tr -d '\r' <"$work/query.out" | grep -qE 'SERVICE_EXIT_CODE *: *1 ' ||
   fail "the failed start is not the service's exit code: $(cat "$work/query.out")"
 daily_log | grep -q 'The service could not start' || fail "the failed start is not in the daily log"
-cp "$work/Option.ini" "$installed/Option.ini"
 say "a failed start of the service is in the daily log and its exit code"
+
+# A setup asked for the service that then cannot start says so and exits 5, the programs
+# installed.
+status=0
+"$wine" "$setup" /S /SERVICE "/D=$folder" >"$work/setup.out" 2>"$work/setup.err" || status=$?
+[ $status -eq 5 ] || fail "a setup whose service did not start exited with $status"
+grep -q 'The service KorvelDoorlock did not start (STATE *: *1 *STOPPED.*SERVICE_EXIT_CODE *: *1 ' \
+  "$work/setup.err" || fail "the setup did not say why: $(cat "$work/setup.err")"
+cp "$work/Option.ini" "$installed/Option.ini"
+say "a setup whose service did not start said why and exited 5"
 
 # An upgrade over data, which repairs as it goes: Option.ini and Client.mdb hold data,
 # rfdll.dll is the hotel's own (a file the setup does not carry), README.txt is damaged
@@ -239,4 +251,40 @@ run_setup /S '/DATA=C:\Hotel\Data' "/D=$folder"
   fail "the setup did not keep its data folder"
 grep -qF 'C:\Hotel\Data' "$work/data.reg" || fail "the data folder is kept as: $(cat "$work/data.reg")"
 say "/DATA= named the data folder"
+
+# An uninstall as a deployment script runs it, returning while its copy in the temp folder
+# goes on (stopping the service, then deleting), and a setup at once after it: the setup
+# waits for that copy, which it proves by deleting its program file, and the installation it
+# leaves is whole and serving.
+temp_copies() { compgen -G "$WINEPREFIX/drive_c/users/*/Temp/~nsu*.tmp/*.exe" || true; }
+run_setup /S /SERVICE "/D=$folder"
+expect_service RUNNING
+"$wine" "$installed/uninstall.exe" /S >"$work/uninstall.out" 2>&1 || fail "the uninstaller failed"
+[ -n "$(temp_copies)" ] || fail "the uninstaller left no copy of itself at work"
+run_setup /S /SERVICE "/D=$folder"
+[ -z "$(temp_copies)" ] || fail "the setup returned while an uninstaller was at work: $(temp_copies)"
+for name in "${carried[@]}"; do
+  [ -f "$installed/$name" ] || fail "the uninstaller at work removed $name from the new installation"
+done
+"$wine" reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 ||
+  fail "the uninstaller at work removed the new installation from Add/Remove Programs"
+expect_service RUNNING
+say "a setup right after an uninstall waited for it and installed whole"
+
+# The setup speaks the system's language; without the
+# service, which a system without the locale's fonts and files need not run.
+"$wine" "$installed/uninstall.exe" /S "_?=$folder" >"$work/uninstall.out" 2>&1 ||
+  fail "the uninstaller failed"
+"$wineserver" -k
+LC_ALL=zh_CN.UTF-8 "$wine" "$setup" /S "/D=$folder" >"$work/setup.out" 2>&1 ||
+  fail "the setup failed on a Chinese system: $(cat "$work/setup.out")"
+"$wine" reg query 'HKLM\Software\Korvel\Doorlock' /v Language >"$work/language.reg" 2>&1 || true
+grep -qE 'Language +REG_SZ +2052' "$work/language.reg" ||
+  fail "the setup did not speak Chinese on a Chinese system: $(cat "$work/language.reg")"
+"$wineserver" -k
+run_setup /S "/D=$folder"
+"$wine" reg query 'HKLM\Software\Korvel\Doorlock' /v Language >"$work/language.reg" 2>&1 || true
+grep -qE 'Language +REG_SZ +1033' "$work/language.reg" ||
+  fail "the setup did not speak English on an English system: $(cat "$work/language.reg")"
+say "the setup spoke Chinese or English as the system does"
 say "done in $((SECONDS - started)) s"

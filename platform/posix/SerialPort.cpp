@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 
 namespace korvel::platform {
 namespace {
@@ -80,6 +81,19 @@ std::unique_ptr<SerialPort> SerialPort::Open(const SerialSettings& settings) {
   // descriptor, also when the process ends.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !Configure(fd, settings)) return nullptr;
   return port;
+}
+
+std::string SerialPort::OpenFailure(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::system_category().message(errno);
+  std::string failure;
+  termios tio{};
+  if (::tcgetattr(fd, &tio) != 0)
+    failure = "not a serial line";
+  else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    failure = "already open";
+  ::close(fd);
+  return failure;
 }
 
 SerialPort::SerialPort(std::unique_ptr<Device> device) : device_(std::move(device)) {}

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/win32/Wide.h"
+
 namespace korvel::platform {
 namespace {
 
@@ -61,6 +63,17 @@ std::unique_ptr<SerialPort> SerialPort::Open(const SerialSettings& settings) {
   std::unique_ptr<SerialPort> port(new SerialPort(std::make_unique<Device>(Device{handle})));
   if (!Configure(handle, settings)) return nullptr;
   return port;
+}
+
+std::string SerialPort::OpenFailure(const std::string& path) {
+  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return win32::ErrorText(::GetLastError());
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  const bool serial = ::GetCommState(handle, &dcb) != 0;
+  ::CloseHandle(handle);
+  return serial ? std::string() : "not a serial line";
 }
 
 SerialPort::SerialPort(std::unique_ptr<Device> device) : device_(std::move(device)) {}

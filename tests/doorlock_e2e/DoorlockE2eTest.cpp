@@ -206,7 +206,8 @@ TEST_F(DoorlockE2eTest, StrayBytesBeforeEveryReplyCostNoCard) {
 
 TEST_F(DoorlockE2eTest, WithoutAnEncoderThePortFailureIsReportedAndCardsFail) {
   StartServer();
-  EXPECT_NE(Log().find("端口打开失败: " + port_name_->Name() + "\r\n"), std::string::npos) << Log();
+  // The port, then its device and why it did not open, in the system's words.
+  EXPECT_NE(Log().find("端口打开失败: " + port_name_->Name() + ": "), std::string::npos) << Log();
 
   PmsRun run = Pms(kIssue);
   EXPECT_EQ(run.exit_code, 0);
@@ -219,7 +220,9 @@ TEST_F(DoorlockE2eTest, WithoutAnEncoderThePortFailureIsReportedAndCardsFail) {
   const Rows records = Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0][1], "-1");
-  EXPECT_EQ(StopServer(), "提示: 端口打开失败，请选择其它端口！\n");
+  EXPECT_EQ(
+      StopServer().rfind("提示: 端口打开失败，请选择其它端口！\n" + port_name_->Name() + ": ", 0),
+      0u);
 }
 
 TEST_F(DoorlockE2eTest, RoomCodeOutsideAByteEndsTheRequestWithoutTouchingTheCard) {

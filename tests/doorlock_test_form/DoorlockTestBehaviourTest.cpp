@@ -197,7 +197,9 @@ TEST_F(DoorlockTestBehaviourTest, OpenPressedWhileOpenLeavesTheNextIssueCardWork
   const TDoorlockTestBehaviour behaviour(Clock(At(2024, 5, 20, 10, 30)));
   behaviour.OpenPort();  // the port is open already, and a port is open once at a time
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].text, "端口打开失败，请选择其它端口！");
+  const std::string& text = messages_[0].text;
+  EXPECT_EQ(text.rfind("端口打开失败，请选择其它端口！\nCOM1: ", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - std::min<size_t>(text.size(), 14)), ": already open") << text;
   EXPECT_LE(PortHandle, 0);  // the failed open is what PortHandle holds
 
   EXPECT_EQ(ResultMessage(pms.Exchange(kIssueCard)), "发卡成功");
@@ -259,7 +261,8 @@ TEST_F(DoorlockTestBehaviourTest, PmsRequestIsServedWhileAFailedOpenIsOnScreen) 
   server.Stop();
 
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].text, "端口打开失败，请选择其它端口！");
+  EXPECT_EQ(messages_[0].text.rfind("端口打开失败，请选择其它端口！\nCOM9: ", 0), 0u)
+      << messages_[0].text;
   EXPECT_EQ(served, std::future_status::ready);
   EXPECT_NE(reply.find("<ResultMessage>读卡失败</ResultMessage>"), std::string::npos) << reply;
 }

@@ -1,7 +1,9 @@
 // The RF driver end to end: TMyDoorLock over the real encoder libraries and a real
 // pseudo-terminal to encoder-sim.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <vector>
@@ -196,14 +198,51 @@ TEST_F(MyDoorLockTest, CardWhoseStartIsNotPackedDecimalReadsWithoutNumber) {
   EXPECT_EQ(card_no, -1);
 }
 
+// What the operator and the log learn of a port that does not open: the port, its device
+// and why, in the system's words or the libraries' when the device itself opens.
+TEST_F(MyDoorLockTest, AFailedOpenNamesTheDeviceAndTheReason) {
+  // A terminal nobody answers on: the device opens, the encoder stays silent.
+  const int silent_line = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(silent_line, 0);
+  ASSERT_EQ(::grantpt(silent_line), 0);
+  ASSERT_EQ(::unlockpt(silent_line), 0);
+  const std::string silent = Path("silent");
+  ASSERT_EQ(::symlink(::ptsname(silent_line), silent.c_str()), 0);
+  std::ofstream(Path("plain-file")) << "no line\n";
+  const struct {
+    std::string port;
+    std::string failure;
+  } cases[] = {
+      {"COM7", "COM7: " + Path("COM7") + ": No such file or directory"},
+      {"com7", "com7: " + Path("COM7") + ": No such file or directory"},
+      {Path("plain-file"), Path("plain-file") + ": not a serial line"},
+      {silent, silent + ": 线路断开或无发卡器应答 (" +
+                   std::to_string(korvel::encoder::kResultNoEncoder) + ")"},
+      {"LPT1", "LPT1: 端口名称无效"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    options_.CommPort = c.port;
+    messages_.clear();
+    const std::string logged = log_.Entries();
+    EXPECT_FALSE(lock_.OpenPort());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "端口打开失败，请选择其它端口！\n" + c.failure);
+    EXPECT_EQ(korvel::GbkToUtf8(log_.Entries()),
+              korvel::GbkToUtf8(logged) + "端口打开失败: " + c.failure + "\r\n");
+  }
+  ::close(silent_line);
+}
+
 TEST_F(MyDoorLockTest, WithoutEncoderOpenPortTellsTheOperatorAndTheLog) {
   ASSERT_FALSE(lock_.OpenPort());
   EXPECT_EQ(PortHandle, korvel::encoder::kResultNoEncoder);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].text, "端口打开失败，请选择其它端口！");
+  const std::string failure = "COM1: " + Path("COM1") + ": No such file or directory";
+  EXPECT_EQ(messages_[0].text, "端口打开失败，请选择其它端口！\n" + failure);
   EXPECT_EQ(messages_[0].caption, "提示");
   EXPECT_EQ(messages_[0].icon, TMessageIcon::Error);
-  EXPECT_EQ(korvel::GbkToUtf8(log_.Entries()), "端口打开失败: COM1\r\n");
+  EXPECT_EQ(korvel::GbkToUtf8(log_.Entries()), "端口打开失败: " + failure + "\r\n");
 
   int64_t card_no = 0;
   EXPECT_FALSE(Write("00", "01", "01", card_no));

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -233,7 +235,9 @@ TEST(ListenerPortTest, PortInUseIsTheOperatorsError) {
     server.Start(other.Port(), [](TConnection&) {});
     ADD_FAILURE() << "the port was taken twice";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
+    EXPECT_EQ(e.what(), "Could not bind socket. Address and port are already in use. port " +
+                            std::to_string(other.Port()) + ": " +
+                            std::system_category().message(EADDRINUSE) + ".");
   }
   EXPECT_FALSE(server.Active());
 }

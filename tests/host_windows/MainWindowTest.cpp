@@ -1,7 +1,10 @@
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <string>
+#include <system_error>
 
 #include "LoopbackSocket.h"
 #include "WindowsTestSupport.h"
@@ -115,7 +118,10 @@ TEST_F(MainWindowTest, ATakenPortIsReportedAfterTheStartLine) {
   EXPECT_FALSE(window.Listener().TCPServer.Active());
   EXPECT_EQ(calls_at_message.back(), "line 门锁接口监听服务器已经启动...");
   EXPECT_EQ(messages_,
-            (std::vector<TMessage>{{"Could not bind socket. Address and port are already in use.",
+            (std::vector<TMessage>{{"Could not bind socket. Address and port are already in use. "
+                                    "port " +
+                                        std::to_string(taken.Port()) + ": " +
+                                        std::system_category().message(EADDRINUSE) + ".",
                                     "澜桥Vexa门锁接口", TMessageIcon::Error}}));
 }
 
