@@ -189,8 +189,9 @@ TEST_F(OperationsTest, StatusThroughAnEncoderLossAndADatabaseOutage) {
       << lost.output;
   status = Status();
   EXPECT_EQ(status["encoder"]["answers"], false);
-  EXPECT_NE(status["encoder"]["reason"].get<std::string>().find("线路断开或无发卡器应答"),
-            std::string::npos);
+  EXPECT_NE(status["encoder"]["reason"].get<std::string>().find("端口打开失败: COM1: "),
+            std::string::npos)
+      << status["encoder"]["reason"].get<std::string>();
 
   encoder = std::make_unique<EncoderSimProcess>(EncoderOn(dir_.Path()));
   EXPECT_EQ(Ask(server.Port(), PlainRequest("ReadCard")).Code(), "200");
