@@ -31,8 +31,8 @@ std::string CommandLineUsage(const std::string& program) {
          "  --backup FILE  copy DIR/Client.mdb into FILE, safe while the server runs:\n"
          "              every card it has answered is in the copy\n"
          "  --copy-records-to CONNECTION  copy T_Room and T_IssueCardRecord of the\n"
-         "              configured database into the ODBC database CONNECTION; refused\n"
-         "              when its tables hold rows, unless --into-existing is given\n"
+         "              folder's SQLite Client.mdb into the ODBC database CONNECTION;\n"
+         "              refused when its tables hold rows, unless --into-existing is given\n"
          "  --version   print the program's version\n";
 }
 
