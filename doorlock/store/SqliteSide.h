@@ -23,6 +23,8 @@ class TSqliteSide : public TDatabaseSide {
   long UpdateRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime) override;
   void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime) override;
   void InsertCardRecord(const TCardRecord& record) override;
+  bool InsertCardRecordOnce(const TCardRecord& record) override;
+  void RunBatch(const std::function<void()>& writes) override;
   void Maintain() override;
   std::string WriteProblem() override;
 

@@ -43,6 +43,13 @@ bool Eventually(const std::function<bool()>& condition) {
   return condition();
 }
 
+// The rows the spool at `path` holds, read as the next start reads them.
+TWaitingRows Spooled(const std::string& path) {
+  std::string bytes;
+  korvel::platform::ReadRegularFile(path, bytes);
+  return ReadSpoolText(bytes).rows;
+}
+
 bool Exists(const std::string& path) {
   return std::filesystem::exists(korvel::platform::PathOf(path));
 }
@@ -181,7 +188,7 @@ TEST(StoreFaultTest, RowsRefusedByTheDiskWaitInTheSpoolThroughARestartAndAreWrit
     EXPECT_EQ(disk.store->GetLastCheckInTime("000101"), At(2, 9));
     EXPECT_EQ(disk.Records(), Strings{"R1"});
     EXPECT_EQ(disk.RoomStarts(), Strings{"2008-05-01 13:00:00.000"});
-    const TWaitingRows spooled = TWaitingSpool(disk.spool).Load();
+    const TWaitingRows spooled = Spooled(disk.spool);
     ASSERT_EQ(spooled.records.size(), 2u);
     EXPECT_EQ(spooled.records[0].RegisterId, "R2");
     EXPECT_EQ(spooled.records[1].RegisterId, "R3");
@@ -206,9 +213,9 @@ TEST(StoreFaultTest, RowsRefusedByTheDiskWaitInTheSpoolThroughARestartAndAreWrit
   }
 }
 
-// On a disk full to the last byte the spool too is refused: the store gives back its
-// reserve, says so once, and the rows go into the spool in the room it gave; once they
-// are written the reserve is made again.
+// On a disk full to the last byte the spool too is refused: the reserve gives back the
+// room the spool's line needs, and no more, the store says so once, and the rows go into
+// the spool; once they are written the reserve is made whole again.
 TEST(StoreFaultTest, AFullDiskRefusingTheSpoolTooIsGivenTheReserveWhichIsMadeAgainAfter) {
   StoreOnAFailingDisk disk;
   ASSERT_TRUE(Exists(disk.reserve));
@@ -222,11 +229,13 @@ TEST(StoreFaultTest, AFullDiskRefusingTheSpoolTooIsGivenTheReserveWhichIsMadeAga
   const std::string notice = "磁盘空间不足, 已启用预留空间 " + disk.data.Path() + ": ";
   EXPECT_EQ(said.rfind(notice, 0), 0u) << said;
   EXPECT_EQ(said.find(notice, 1), std::string::npos) << said;
-  EXPECT_FALSE(Exists(disk.reserve));
-  EXPECT_EQ(TWaitingSpool(disk.spool).Load().records.size(), 2u);
+  const auto reserve_size = [&] { return std::filesystem::file_size(disk.reserve); };
+  EXPECT_LT(reserve_size(), 1u << 20);
+  EXPECT_GE(reserve_size(), (1u << 20) - 2 * 8192);
+  EXPECT_EQ(Spooled(disk.spool).records.size(), 2u);
 
   korvel::platform::ClearFaults();
-  EXPECT_TRUE(Eventually([&] { return !Exists(disk.spool) && Exists(disk.reserve); }));
+  EXPECT_TRUE(Eventually([&] { return !Exists(disk.spool) && reserve_size() == 1u << 20; }));
   EXPECT_EQ(disk.Records(), (Strings{"R1", "R2", "R3"}));
 }
 
@@ -241,7 +250,7 @@ TEST(StoreFaultTest, ARowWhoseSpoolFlushFailedIsSpooledOnceNotTwice) {
   testing::internal::CaptureStderr();
   disk.AddRecord("R2");
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(TWaitingSpool(disk.spool).Load().records.size(), 1u);
+  EXPECT_EQ(Spooled(disk.spool).records.size(), 1u);
 
   EXPECT_EQ(disk.Stop(), "未能写入数据库, 已保存在" + disk.spool +
                              ", 下次启动时写入: 发卡记录1条, 房间开始时间0个\n");
@@ -288,7 +297,7 @@ TEST(StoreFaultTest, TheOdbcSideMeetsTheFaultsInTheSqliteDriver) {
     disk.AddRecord("R2");
     EXPECT_GT(korvel::platform::FaultsMet(), met);
     EXPECT_TRUE(disk.LoggedWith(c.refusal)) << testing::PrintToString(disk.LogMessages());
-    EXPECT_EQ(TWaitingSpool(disk.spool).Load().records.size(), 1u);
+    EXPECT_EQ(Spooled(disk.spool).records.size(), 1u);
     EXPECT_EQ(RegisterIds(database), Strings{"R1"});
 
     korvel::platform::ClearFaults();

@@ -39,6 +39,9 @@ class AnotherDeskAddsTheRoomFirst : public TDatabaseSide {
     side_->InsertRoom(room, start);
   }
   void InsertCardRecord(const TCardRecord& record) override { side_->InsertCardRecord(record); }
+  bool InsertCardRecordOnce(const TCardRecord& record) override {
+    return side_->InsertCardRecordOnce(record);
+  }
 
  private:
   std::unique_ptr<TDatabaseSide> side_, other_desk_;

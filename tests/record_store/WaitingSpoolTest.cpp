@@ -47,7 +47,7 @@ TEST(WaitingSpoolTest, RowsComeBackInOrderWhateverTheirTextsHold) {
   ASSERT_TRUE(spool.AppendStart("01\t02", 39570.25, error));
 
   // A new spool object, as at the next start.
-  const TWaitingRows rows = TWaitingSpool(spool.Path()).Load();
+  const TWaitingRows rows = ReadSpoolText(ReadBytes(spool.Path())).rows;
   EXPECT_EQ(rows.starts, (std::map<std::string, TDateTime>{{"01\t02", 39570.25}}));
   ASSERT_EQ(rows.records.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(Same(rows.records[i], records[i])) << i;
@@ -65,10 +65,12 @@ TEST(WaitingSpoolTest, ALineCutShortCostsThatRowOnly) {
   TWaitingSpool after_restart(path);
   ASSERT_TRUE(after_restart.AppendRecord(Record("R3", "c", 3), error));
 
-  const TWaitingRows rows = TWaitingSpool(path).Load();
-  ASSERT_EQ(rows.records.size(), 2u);
-  EXPECT_EQ(rows.records[0].RegisterId, "R1");
-  EXPECT_EQ(rows.records[1].RegisterId, "R3");
+  const TSpoolText text = ReadSpoolText(ReadBytes(path));
+  ASSERT_EQ(text.rows.records.size(), 2u);
+  EXPECT_EQ(text.rows.records[0].RegisterId, "R1");
+  EXPECT_EQ(text.rows.records[1].RegisterId, "R3");
+  // The cut line is kept for the file set aside, not dropped.
+  EXPECT_EQ(text.rejected.size(), 1u);
 
   ASSERT_TRUE(after_restart.Rewrite({}, error)) << error;
   EXPECT_FALSE(std::filesystem::exists(path));
