@@ -23,8 +23,13 @@ constexpr std::chrono::milliseconds kStopPatience{1000};
 // Writes a room's start on `side`, keeping a later one there; true when it added the room.
 bool WriteRoomStart(TDatabaseSide& side, const std::string& RoomNo, TDateTime LastCheckInTime) {
   if (side.UpdateRoomStart(RoomNo, LastCheckInTime) > 0) return false;
-  // No row changed: none is there, or one holds a later start, which stays.
-  if (side.SelectRoomStart(RoomNo) != 0) return false;
+  // No row changed: none is there, or one holds a later start, which stays; or another
+  // desk has added the room since, whose start the update, tried again, replaces when
+  // it is earlier.
+  if (const TDateTime there = side.SelectRoomStart(RoomNo); there != 0) {
+    if (there < LastCheckInTime) side.UpdateRoomStart(RoomNo, LastCheckInTime);
+    return false;
+  }
   try {
     side.InsertRoom(RoomNo, LastCheckInTime);
     return true;

@@ -182,7 +182,9 @@ TWaitingRows TWaitingSpool::Load(std::string& problem) {
 std::string TWaitingSpool::MoveAside(std::string& error) const {
   const std::string stamp = korvel::FormatDateTime("yyyymmddhhnnss", korvel::Now());
   for (int n = 0; n < 100; ++n) {
-    const std::string aside = path_ + "." + stamp + (n ? "-" + std::to_string(n) : "") + ".kept";
+    std::string aside = path_ + "." + stamp;
+    if (n > 0) aside += "-" + std::to_string(n);
+    aside += ".kept";
     const std::filesystem::path target = korvel::platform::PathOf(aside);
     std::error_code failure;
     if (std::filesystem::exists(std::filesystem::symlink_status(target, failure))) continue;

@@ -48,8 +48,16 @@ TWriteBehind::TWriteBehind(TWaitingRowsWriter& writer, const std::string& data_f
   waiting_ = spool_->Load(problem);
   if (!problem.empty()) {
     Tell(problem);
-    // The good rows of a spool set aside wait in a spool of their own again.
-    RewriteSpool();
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(
+            korvel::platform::PathOf(spool_->Path()), ignored))) {
+      // It could not be set aside: it stays as it is, and rows wait in memory only.
+      Tell("未能使用" + spool_->Path() + ", 等待的记录只保存在内存中");
+      spool_.reset();
+    } else if (!waiting_.starts.empty() || !waiting_.records.empty()) {
+      // The good rows of a spool set aside wait in a spool of the server's own again.
+      RewriteSpool();
+    }
   }
   if (AnyWaiting()) WriteLog("上次运行未写入数据库的记录, 等待写入: " + WaitingText());
 }
