@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <iostream>
 #include <functional>
 #include <thread>
 
@@ -262,6 +264,43 @@ TEST_P(StoreSidesTest, RowsRefusedDuringAnOutageAreWrittenInOrderOnceItEnds) {
   // R4 joined the waiting rows, or came after them once the retry had written them; the
   // retry logs once it has written every waiting row.
   globals.LogOnceWaitingRowsAreWritten();
+}
+
+// A server that hangs (stopped with SIGSTOP: connections stay open, nothing answers, no
+// time-out of the driver's fires) costs the calls of one IssueCard one wait of about a
+// second, said once in the log; the next IssueCard does not wait at all. The rows wait and
+// are written once each when the server goes on.
+TEST_P(StoreSidesTest, AHungServerHoldsAnIssueCardUpOnceAndItsRowsWaitUntilItAnswers) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "only a database server can hang";
+  AddRecord(1);
+  const auto issue_card = [&](int n) {
+    const auto begin = std::chrono::steady_clock::now();
+    store->GetLastCheckInTime("000101");
+    store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, n));
+    AddRecord(n);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 begin)
+        .count();
+  };
+  store_test::Postgres::Cluster().SignalAll(SIGSTOP);
+  const long first = issue_card(2);
+  const long second = issue_card(3);
+  RecordProperty("first_issue_card_ms", static_cast<int>(first));
+  RecordProperty("second_issue_card_ms", static_cast<int>(second));
+  std::cout << "store calls of an IssueCard while the server hangs: " << first << " ms, then "
+            << second << " ms" << std::endl;
+  const Strings log = globals.LogMessages();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.rfind("数据库无应答", 0) == 0; }),
+            1)
+      << testing::PrintToString(log);
+  EXPECT_EQ(store->Status().rows_waiting, 3u);
+  EXPECT_FALSE(store->Status().database_takes_writes);
+
+  store_test::Postgres::Cluster().SignalAll(SIGCONT);
+  EXPECT_TRUE(Eventually([&] { return store->Status().rows_waiting == 0; }));
+  EXPECT_EQ(RecordIds(), (Strings{"R1", "R2", "R3"}));
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:03:00.000"});
 }
 
 TEST_P(StoreSidesTest, StopWithRowsStillRefusedSaysHowManyAreLost) {
