@@ -101,8 +101,7 @@ void TellLogFailure(const std::string& folder, const std::string& why) {
 bool SaidDataFolderUnwritable(const std::string& dir, bool windowed) {
   const std::string& problem = DoorlockRecordManager->DataFolderProblem();
   if (problem.empty()) return false;
-  const std::string line = "The data folder " + dir +
-                           " cannot be written (" + problem +
+  const std::string line = "The data folder " + dir + " cannot be written (" + problem +
                            "): no card record, waiting row or log line can be kept there.";
   WriteLog(line);
   std::cerr << line << std::endl;

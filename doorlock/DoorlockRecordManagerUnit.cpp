@@ -87,8 +87,7 @@ bool TDoorlockRecordManager::RunOnDatabase(SideCall call, std::chrono::milliseco
   } else {
     database_failing_ = true;
     if (!said_no_answer_.exchange(true))
-      WriteLog("数据库无应答, 记录等待写入: 等待超过" + std::to_string(patience.count()) +
-               "毫秒");
+      WriteLog("数据库无应答, 记录等待写入: 等待超过" + std::to_string(patience.count()) + "毫秒");
   }
   return answered;
 }
@@ -120,8 +119,7 @@ TRecordStoreStatus TDoorlockRecordManager::Status() const {
 
 TDateTime TDoorlockRecordManager::GetLastCheckInTime(const std::string& RoomNo) {
   // The latest start wins even while the database refuses it.
-  if (const std::optional<TDateTime> waiting = write_behind_->WaitingStart(RoomNo))
-    return *waiting;
+  if (const std::optional<TDateTime> waiting = write_behind_->WaitingStart(RoomNo)) return *waiting;
   if (!side_) return 0;
   auto start = std::make_shared<TDateTime>(0);
   try {
@@ -163,13 +161,11 @@ void TDoorlockRecordManager::WriteOrKeepWaiting(
 void TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& RoomNo,
                                                    TDateTime LastCheckInTime) {
   auto added = std::make_shared<bool>(false);
-  WriteOrKeepWaiting(
-      [added, RoomNo, LastCheckInTime](TDatabaseSide& s) {
-        *added = WriteRoomStart(s, RoomNo, LastCheckInTime);
-      },
-      [&](const std::string& failure) {
-        write_behind_->KeepStart(RoomNo, LastCheckInTime, failure);
-      });
+  WriteOrKeepWaiting([added, RoomNo, LastCheckInTime](
+                         TDatabaseSide& s) { *added = WriteRoomStart(s, RoomNo, LastCheckInTime); },
+                     [&](const std::string& failure) {
+                       write_behind_->KeepStart(RoomNo, LastCheckInTime, failure);
+                     });
   if (*added) WriteLog("新建房间" + RoomNo);
 }
 
@@ -192,8 +188,9 @@ void TDoorlockRecordManager::AddIssueCardRecord(
     bool IsCopy, const std::string& GuestName, TDateTime OpratingTime) {
   const TCardRecord record{RegisterId,  CardNo,       RoomNo, CardType,  LastCheckInTime,
                            CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime};
-  WriteOrKeepWaiting([record](TDatabaseSide& s) { s.InsertCardRecord(record); },
-                     [&](const std::string& failure) { write_behind_->KeepRecord(record, failure); });
+  WriteOrKeepWaiting(
+      [record](TDatabaseSide& s) { s.InsertCardRecord(record); },
+      [&](const std::string& failure) { write_behind_->KeepRecord(record, failure); });
 }
 
 TWaitingRowsWriter::Result TDoorlockRecordManager::WriteBatch(const TRowBatch& batch,

@@ -34,8 +34,8 @@
 
 // What a status view shows of the store.
 struct TRecordStoreStatus {
-  size_t rows_waiting = 0;  // card records and room starts not yet in the database
-  size_t rows_spooled = 0;  // of those, the ones safe in the spool on the disk
+  size_t rows_waiting = 0;             // card records and room starts not yet in the database
+  size_t rows_spooled = 0;             // of those, the ones safe in the spool on the disk
   bool database_takes_writes = false;  // the last statement went through, none hangs
 };
 

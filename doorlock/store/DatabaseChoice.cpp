@@ -40,8 +40,9 @@ std::string InitDoorlockDatabase(const std::string& dir, const std::string& conn
     if (CreateDoorlockDatabase(path))
       return "Created " + path + " with its tables T_Room and T_IssueCardRecord.";
     if (!std::filesystem::is_regular_file(korvel::platform::PathOf(path)))
-      throw std::runtime_error(path + " exists but is not a file (a folder or another kind of "
-                                      "entry); move it away and run --init-db again.");
+      throw std::runtime_error(path +
+                               " exists but is not a file (a folder or another kind of "
+                               "entry); move it away and run --init-db again.");
     return path + " already exists; left unchanged.";
   }
   const std::string shown = MaskPasswords(connection, connection);

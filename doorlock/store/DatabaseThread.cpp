@@ -69,8 +69,7 @@ bool TDatabaseThread::Run(std::function<void()> call, Clock::time_point deadline
   Shared& s = *shared_;
   std::unique_lock lock(s.mutex);
   if (s.given_up) return false;
-  if (!s.changed.wait_until(lock, deadline, [&] { return s.Idle() || s.given_up; }) ||
-      s.given_up)
+  if (!s.changed.wait_until(lock, deadline, [&] { return s.Idle() || s.given_up; }) || s.given_up)
     return false;
   const auto job = std::make_shared<Job>();
   job->call = std::move(call);

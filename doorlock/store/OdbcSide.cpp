@@ -110,8 +110,8 @@ TDateTime TOdbcSide::SelectRoomStart(const std::string& RoomNo) {
 
 long TOdbcSide::UpdateRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime) {
   return OnConnection([&](OdbcConnection& connection) {
-    return connection.Execute(kUpdateRoom, {Timestamp(LastCheckInTime), RoomNo,
-                                            Timestamp(LastCheckInTime)});
+    return connection.Execute(kUpdateRoom,
+                              {Timestamp(LastCheckInTime), RoomNo, Timestamp(LastCheckInTime)});
   });
 }
 
@@ -136,11 +136,11 @@ bool TOdbcSide::InsertCardRecordOnce(const TCardRecord& record) {
   // side's one connection, cannot race with another copy of it.
   const bool found = OnConnection([&](OdbcConnection& connection) {
     return connection
-        .QueryTimestamp(kFindRecord,
-                        {record.RoomNo, Timestamp(record.OpratingTime), record.RegisterId,
-                         record.CardNo, record.CardType, Timestamp(record.LastCheckInTime),
-                         Timestamp(record.CheckInTime), Timestamp(record.CheckOutTime),
-                         record.IsCopy, record.GuestName})
+        .QueryTimestamp(
+            kFindRecord,
+            {record.RoomNo, Timestamp(record.OpratingTime), record.RegisterId, record.CardNo,
+             record.CardType, Timestamp(record.LastCheckInTime), Timestamp(record.CheckInTime),
+             Timestamp(record.CheckOutTime), record.IsCopy, record.GuestName})
         .has_value();
   });
   if (found) return false;

@@ -183,7 +183,10 @@ std::string TWaitingSpool::MoveAside(std::string& error) const {
   const std::string stamp = korvel::FormatDateTime("yyyymmddhhnnss", korvel::Now());
   for (int n = 0; n < 100; ++n) {
     std::string aside = path_ + "." + stamp;
-    if (n > 0) aside += "-" + std::to_string(n);
+    if (n > 0) {
+      aside += '-';
+      aside += std::to_string(n);
+    }
     aside += ".kept";
     const std::filesystem::path target = korvel::platform::PathOf(aside);
     std::error_code failure;

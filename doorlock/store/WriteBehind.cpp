@@ -49,8 +49,8 @@ TWriteBehind::TWriteBehind(TWaitingRowsWriter& writer, const std::string& data_f
   if (!problem.empty()) {
     Tell(problem);
     std::error_code ignored;
-    if (std::filesystem::exists(std::filesystem::symlink_status(
-            korvel::platform::PathOf(spool_->Path()), ignored))) {
+    if (std::filesystem::exists(
+            std::filesystem::symlink_status(korvel::platform::PathOf(spool_->Path()), ignored))) {
       // It could not be set aside: it stays as it is, and rows wait in memory only.
       Tell("未能使用" + spool_->Path() + ", 等待的记录只保存在内存中");
       spool_.reset();
@@ -196,7 +196,8 @@ void TWriteBehind::Forget(const TRowBatch& batch) {
   for (const auto& [room, start] : batch.starts) {
     // A newer start that came meanwhile still waits.
     const auto waiting = waiting_.starts.find(room);
-    if (waiting != waiting_.starts.end() && waiting->second == start) waiting_.starts.erase(waiting);
+    if (waiting != waiting_.starts.end() && waiting->second == start)
+      waiting_.starts.erase(waiting);
   }
   // Requests only ever add records at the back.
   waiting_.records.erase(waiting_.records.begin(),
@@ -219,8 +220,7 @@ void TWriteBehind::WriteWaiting(std::chrono::steady_clock::time_point until, boo
     size_t already_there = 0;
     const auto patience = std::min<std::chrono::milliseconds>(
         kBatchPatience, std::chrono::duration_cast<std::chrono::milliseconds>(until - now));
-    if (writer_.WriteBatch(batch, patience, already_there) !=
-        TWaitingRowsWriter::Result::kWritten)
+    if (writer_.WriteBatch(batch, patience, already_there) != TWaitingRowsWriter::Result::kWritten)
       break;
     std::lock_guard lock(mutex_);
     Forget(batch);

@@ -77,8 +77,7 @@ class TWriteBehind {
   std::optional<TDateTime> WaitingStart(const std::string& RoomNo) const;
   // Put a row among the waiting ones, in the spool too; the log says so when it is the
   // first to wait, after `failure` (the database's refusal, when there was one).
-  void KeepStart(const std::string& RoomNo, TDateTime LastCheckInTime,
-                 const std::string& failure);
+  void KeepStart(const std::string& RoomNo, TDateTime LastCheckInTime, const std::string& failure);
   void KeepRecord(const TCardRecord& record, const std::string& failure);
   TWaitingCounts Counts() const;
   // Why nothing can be written in the data folder, found at construction (the system's

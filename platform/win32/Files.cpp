@@ -111,10 +111,9 @@ std::string NotOwnFile(HANDLE file) {
 }  // namespace
 
 OwnFileState ReadOwnFile(const std::string& path, std::string& bytes, std::string& why) {
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                    OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                    nullptr);
+  const HANDLE file =
+      ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return OwnFileState::kNone;
@@ -236,10 +235,9 @@ bool AppendFile::OpenWith(const std::string& path, bool own, std::string& error)
   const HANDLE file =
       Faulted(FileOperation::kOpen, path)
           ? INVALID_HANDLE_VALUE
-          : ::CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
-                          OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-                          nullptr);
+          : ::CreateFileW(
+                Wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr, OPEN_ALWAYS,
+                FILE_ATTRIBUTE_NORMAL | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
   if (file == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file, &info)) {
     error = ErrorText(::GetLastError());

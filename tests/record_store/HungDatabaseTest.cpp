@@ -169,7 +169,8 @@ TEST_F(HungDatabaseTest, ARequestDuringAReplayJoinsTheWaitingRowsWithoutWaiting)
   ASSERT_EQ(ids.size(), 101u);
   EXPECT_EQ(ids.front(), "S0");
   EXPECT_EQ(ids.back(), "R1");
-  EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(dir.Path() + "/WaitingRows.spool"); }));
+  EXPECT_TRUE(
+      Eventually([&] { return !std::filesystem::exists(dir.Path() + "/WaitingRows.spool"); }));
 }
 
 }  // namespace

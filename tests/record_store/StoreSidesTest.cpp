@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "common/DateTime.h"
@@ -137,7 +137,8 @@ TEST_P(StoreSidesTest, TwoDesksWritingTheFirstStartOfARoomKeepTheLaterOne) {
   const auto start = [](int room, bool later) { return At(2008, 5, 1, 13, 30 + later, room); };
   const auto write = [&](TDoorlockRecordManager& desk, bool first_desk) {
     for (int room = 0; room < kRooms; ++room)
-      desk.UpdateLastCheckInTime("R" + std::to_string(room), start(room, (room % 2 == 0) == first_desk));
+      desk.UpdateLastCheckInTime("R" + std::to_string(room),
+                                 start(room, (room % 2 == 0) == first_desk));
   };
   std::thread first([&] { write(*store, true); });
   write(other_desk, false);
@@ -159,8 +160,15 @@ TEST_P(StoreSidesTest, TwoDesksWritingTheFirstStartOfARoomKeepTheLaterOne) {
 // millisecond, is not written again when the spool replays it after a crash that came
 // between the insert and the spool's rewrite.
 TEST_P(StoreSidesTest, ARowTheSpoolReplaysThatTheDatabaseHoldsIsNotWrittenTwice) {
-  TCardRecord written{"R1", "110803151430", "000101", 1, At(2008, 5, 1, 13, 30, 0, 1),
-                      At(2008, 5, 1, 14, 0), At(2008, 5, 3, 13, 0), true, "张三",
+  TCardRecord written{"R1",
+                      "110803151430",
+                      "000101",
+                      1,
+                      At(2008, 5, 1, 13, 30, 0, 1),
+                      At(2008, 5, 1, 14, 0),
+                      At(2008, 5, 3, 13, 0),
+                      true,
+                      "张三",
                       At(2008, 5, 1, 14, 5, 6, 789)};
   store->AddIssueCardRecord(written.RegisterId, written.CardNo, written.RoomNo, 1,
                             written.LastCheckInTime, written.CheckInTime, written.CheckOutTime,
@@ -290,9 +298,10 @@ TEST_P(StoreSidesTest, AHungServerHoldsAnIssueCardUpOnceAndItsRowsWaitUntilItAns
   std::cout << "store calls of an IssueCard while the server hangs: " << first << " ms, then "
             << second << " ms" << std::endl;
   const Strings log = globals.LogMessages();
-  EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [](const std::string& line) { return line.rfind("数据库无应答", 0) == 0; }),
-            1)
+  EXPECT_EQ(
+      std::count_if(log.begin(), log.end(),
+                    [](const std::string& line) { return line.rfind("数据库无应答", 0) == 0; }),
+      1)
       << testing::PrintToString(log);
   EXPECT_EQ(store->Status().rows_waiting, 3u);
   EXPECT_FALSE(store->Status().database_takes_writes);

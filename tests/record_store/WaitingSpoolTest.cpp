@@ -142,31 +142,42 @@ TEST(WaitingSpoolTest, ASpoolTheServerDidNotWriteIsSetAsideAndNeverFollowedOrRem
     Strings written;  // RegisterIds in the database afterwards
   };
   std::vector<Case> cases = {
-      {"a folder", [](const std::string& spool, const std::string&) {
+      {"a folder",
+       [](const std::string& spool, const std::string&) {
          std::filesystem::create_directory(spool);
-       }, {}},
-      {"lines that cannot be parsed", [&](const std::string& spool, const std::string&) {
+       },
+       {}},
+      {"lines that cannot be parsed",
+       [&](const std::string& spool, const std::string&) {
          std::ofstream(spool, std::ios::binary) << "garbage\n" << good << "C\tshort\t.\n";
-       }, {"R1"}},
-      {"invalid UTF-8", [&](const std::string& spool, const std::string&) {
+       },
+       {"R1"}},
+      {"invalid UTF-8",
+       [&](const std::string& spool, const std::string&) {
          TCardRecord bad = Record("R2", "x", 39569.5);
          bad.GuestName = "\xff\xfe";
          std::ofstream(spool, std::ios::binary) << good << SpoolLine(bad);
-       }, {"R1"}},
-      {"a 20 MiB field", [&](const std::string& spool, const std::string&) {
+       },
+       {"R1"}},
+      {"a 20 MiB field",
+       [&](const std::string& spool, const std::string&) {
          TCardRecord big = Record("R2", std::string(20 << 20, 'x'), 39569.5);
          std::ofstream(spool, std::ios::binary) << SpoolLine(big) << good;
-       }, {"R1"}},
+       },
+       {"R1"}},
   };
 #ifndef _WIN32
-  cases.push_back({"a FIFO", [](const std::string& spool, const std::string&) {
+  cases.push_back({"a FIFO",
+                   [](const std::string& spool, const std::string&) {
                      ASSERT_EQ(::mkfifo(spool.c_str(), 0600), 0);
-                   }, {}});
+                   },
+                   {}});
   cases.push_back({"a link to another file",
                    [&](const std::string& spool, const std::string& folder) {
                      std::ofstream(folder + "/other.txt") << good;
                      std::filesystem::create_symlink(folder + "/other.txt", spool);
-                   }, {}});
+                   },
+                   {}});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -82,8 +82,16 @@ TEST(CrashTest, RowsReplayedFromTheSpoolAreWrittenOnceHoweverOftenTheServerIsKil
   {
     std::ofstream out(spool, std::ios::binary);
     for (int i = 0; i < kRows; ++i) {
-      TCardRecord record{"R" + std::to_string(i), "1", std::to_string(100 + i % 500), 1,
-                         45000.5, 45000.5, 45001.5, false, "G", 45000.5 + i / 86400000.0};
+      TCardRecord record{"R" + std::to_string(i),
+                         "1",
+                         std::to_string(100 + i % 500),
+                         1,
+                         45000.5,
+                         45000.5,
+                         45001.5,
+                         false,
+                         "G",
+                         45000.5 + i / 86400000.0};
       out << SpoolLine(record);
     }
   }

@@ -359,7 +359,8 @@ TEST(DatabaseFaultTest, ADataFolderWhereNothingCanBeWrittenFailsTheHeadlessStart
   const std::string data = dir.Path() + "/data";
   fs::create_directory(data);
   const SmallDisk disk{data};
-  if (!disk.Failure().empty()) GTEST_SKIP() << "cannot mount a small file system: " << disk.Failure();
+  if (!disk.Failure().empty())
+    GTEST_SKIP() << "cannot mount a small file system: " << disk.Failure();
   WriteOptions(data, /*save_records=*/true);
   InitDatabase(data);
   if (::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
