@@ -49,12 +49,9 @@ TDoorlockRecordManager::TDoorlockRecordManager()
 
 TDoorlockRecordManager::~TDoorlockRecordManager() {
   write_behind_->Stop();
-  if (!database_.WaitIdle(TDatabaseThread::Clock::now() + kStopPatience)) {
-    // The call still waits on the database: the process ends without it, and the side it
-    // uses stays for it.
-    database_.Abandon();
-    static_cast<void>(side_.release());
-  }
+  // A call that still waits on the database is left to the end of the process; it holds
+  // the side it uses.
+  if (!database_.WaitIdle(TDatabaseThread::Clock::now() + kStopPatience)) database_.Abandon();
 }
 
 void TDoorlockRecordManager::Open(std::unique_ptr<TDatabaseSide> side,
@@ -79,8 +76,7 @@ void TDoorlockRecordManager::Open(std::unique_ptr<TDatabaseSide> side,
 }
 
 bool TDoorlockRecordManager::RunOnDatabase(SideCall call, std::chrono::milliseconds patience) {
-  TDatabaseSide* const side = side_.get();
-  const bool answered = database_.Run([side, call = std::move(call)] { call(*side); },
+  const bool answered = database_.Run([side = side_, call = std::move(call)] { call(*side); },
                                       TDatabaseThread::Clock::now() + patience);
   if (answered) {
     said_no_answer_ = false;

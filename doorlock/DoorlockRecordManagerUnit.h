@@ -92,7 +92,8 @@ class TDoorlockRecordManager : private TWaitingRowsWriter {
                     size_t& already_there) override;
   void Maintain() override;
 
-  std::unique_ptr<TDatabaseSide> side_;  // null until Open; used on database_ only
+  // Null until Open; used on database_ only, where each call holds it too.
+  std::shared_ptr<TDatabaseSide> side_;
   TDatabaseThread database_;
   std::unique_ptr<TWriteBehind> write_behind_;
   std::string data_folder_problem_;

@@ -31,11 +31,10 @@ class GatedSide : public TDatabaseSide {
     std::lock_guard lock(mutex_);
     open_ = false;
   }
+  // Notifies under the lock: a call let through may free the side as soon as it is out.
   void OpenGate() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    open_ = true;
     changed_.notify_all();
   }
   // True once `calls` calls wait at the closed gate.
@@ -171,6 +170,35 @@ TEST_F(HungDatabaseTest, ARequestDuringAReplayJoinsTheWaitingRowsWithoutWaiting)
   EXPECT_EQ(ids.back(), "R1");
   EXPECT_TRUE(
       Eventually([&] { return !std::filesystem::exists(dir.Path() + "/WaitingRows.spool"); }));
+}
+
+}  // namespace
+
+namespace {
+
+// A stop while the database holds a replay up does not wait for it: the store says what
+// the spool keeps and goes, leaving the call to the end of the process.
+TEST_F(HungDatabaseTest, AStopDuringAHeldUpReplayGoesAndSaysWhatTheSpoolKeeps) {
+  {
+    TWaitingSpool spool(dir.Path() + "/WaitingRows.spool");
+    std::string error;
+    TCardRecord record;
+    record.RegisterId = "S0";
+    record.CardNo = "1";
+    ASSERT_TRUE(spool.AppendRecord(record, error)) << error;
+  }
+  OpenStore(dir.Path());
+  side->CloseGate();
+  EXPECT_TRUE(Eventually([&] { return side->Waiting(1); }));
+  testing::internal::CaptureStderr();
+  store.reset();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("下次启动时写入: 发卡记录1条"), std::string::npos) << said;
+  EXPECT_EQ(ReadSpoolText(korvel_test::ReadBytes(dir.Path() + "/WaitingRows.spool"))
+                .rows.records.size(),
+            1u);
+  // The call that waits at the gate holds the side; it may finish now, and free it.
+  side->OpenGate();
 }
 
 }  // namespace
