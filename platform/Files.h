@@ -67,6 +67,10 @@ class AppendFile {
   // `error` set when it cannot.
   bool Flush(std::string& error) const;
 
+  // True when the last Append or Flush that failed did so for lack of space on the disk
+  // (or of the user's quota).
+  bool LastFailureWasNoSpace() const { return no_space_; }
+
   // True when `path` names the open file (it was not moved aside or deleted).
   bool IsNamedBy(const std::string& path) const;
 
@@ -78,6 +82,7 @@ class AppendFile {
   // Which file it is: device and inode, or volume serial number and file index.
   std::uint64_t volume_ = 0;
   std::uint64_t file_ = 0;
+  mutable bool no_space_ = false;
 };
 
 }  // namespace korvel::platform

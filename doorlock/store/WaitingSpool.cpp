@@ -211,18 +211,23 @@ bool TWaitingSpool::AppendRecord(const TCardRecord& record, std::string& error) 
 }
 
 bool TWaitingSpool::Append(const std::string& line, std::string& error) {
+  no_space_ = false;
   if (!file_.IsOpen() && !file_.OpenOwn(path_, error)) {
     error = path_ + ": " + error;
     return false;
   }
-  if (!file_.Append(line, error)) return false;
+  if (!file_.Append(line, error)) {
+    no_space_ = file_.LastFailureWasNoSpace();
+    return false;
+  }
   unflushed_ = !file_.Flush(error);
+  no_space_ = unflushed_ && file_.LastFailureWasNoSpace();
   return !unflushed_;
 }
 
 bool TWaitingSpool::Rewrite(const TWaitingRows& rows, std::string& error) {
   file_.Close();
-  unflushed_ = false;
+  unflushed_ = no_space_ = false;
   if (rows.starts.empty() && rows.records.empty()) {
     std::error_code failure;
     std::filesystem::remove(korvel::platform::PathOf(path_), failure);

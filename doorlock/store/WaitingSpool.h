@@ -58,6 +58,8 @@ class TWaitingSpool {
   // whether it is on the disk is not known, and a flush tried again may say so without
   // putting it there. Appending it again would give it twice; Rewrite settles it.
   bool LastRowUnflushed() const { return unflushed_; }
+  // True when the last Append failed for lack of space on the disk.
+  bool LastFailureWasNoSpace() const { return no_space_; }
   // Makes the file hold exactly `rows`, removing it when there are none. False with
   // `error` set when it cannot; the file then holds at least `rows`.
   bool Rewrite(const TWaitingRows& rows, std::string& error);
@@ -69,4 +71,5 @@ class TWaitingSpool {
   std::string path_;
   korvel::platform::AppendFile file_;  // open while rows have been appended since a rewrite
   bool unflushed_ = false;
+  bool no_space_ = false;
 };

@@ -141,13 +141,19 @@ void TWriteBehind::Spool(const std::string& line) {
   // The reserve gives back room for what the spool must write alone, so that the daily
   // log cannot take it first: the line, or, when it went in but could not be flushed, the
   // whole spool written anew, which holds it once.
+  // Any other failure is not mended by the reserve, nor by trying again, except for a line
+  // whose flush failed, which one rewrite settles.
   for (int tries = 0; tries < 3; ++tries) {
     const bool rewrite = spool_->LastRowUnflushed();
     const size_t rows = waiting_.records.size() + waiting_.starts.size();
-    if (!reserve_->GiveBack(rewrite ? rows * (line.size() + 64) : line.size())) break;
-    if (!reserve_in_use_) {
-      reserve_in_use_ = true;
-      Tell("磁盘空间不足, 已启用预留空间 " + folder_ + ": " + error);
+    if (spool_->LastFailureWasNoSpace()) {
+      if (!reserve_->GiveBack(rewrite ? rows * (line.size() + 64) : line.size())) break;
+      if (!reserve_in_use_) {
+        reserve_in_use_ = true;
+        Tell("磁盘空间不足, 已启用预留空间 " + folder_ + ": " + error);
+      }
+    } else if (!rewrite || tries > 0) {
+      break;
     }
     if (rewrite ? spool_->Rewrite(waiting_, error) : spool_->Append(line, error)) {
       if (rewrite) rows_not_spooled_ = 0;

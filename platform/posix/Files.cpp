@@ -206,12 +206,15 @@ bool AppendFile::Append(const std::string& bytes, std::string& error, size_t* wr
   const ssize_t n = Write(Fd(handle_), bytes.data(), bytes.size(), path_);
   if (written) *written = n < 0 ? 0 : static_cast<size_t>(n);
   if (n == static_cast<ssize_t>(bytes.size())) return true;
-  error = Reason(n < 0 ? errno : ENOSPC);
+  const int failure = n < 0 ? errno : ENOSPC;
+  no_space_ = failure == ENOSPC || failure == EDQUOT;
+  error = Reason(failure);
   return false;
 }
 
 bool AppendFile::Flush(std::string& error) const {
   if (!Faulted(FileOperation::kFlush, path_) && ::fsync(Fd(handle_)) == 0) return true;
+  no_space_ = errno == ENOSPC || errno == EDQUOT;
   error = Reason(errno);
   return false;
 }

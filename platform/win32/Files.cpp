@@ -270,13 +270,17 @@ bool AppendFile::Append(const std::string& bytes, std::string& error, size_t* wr
   const BOOL ok = Write(Handle(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &n, path_);
   if (written) *written = n;
   if (ok && n == bytes.size()) return true;
-  error = ErrorText(n == 0 ? ::GetLastError() : ERROR_DISK_FULL);
+  const DWORD failure = n == 0 ? ::GetLastError() : ERROR_DISK_FULL;
+  no_space_ = failure == ERROR_DISK_FULL || failure == ERROR_HANDLE_DISK_FULL;
+  error = ErrorText(failure);
   return false;
 }
 
 bool AppendFile::Flush(std::string& error) const {
   if (!Faulted(FileOperation::kFlush, path_) && ::FlushFileBuffers(Handle(handle_))) return true;
-  error = ErrorText(::GetLastError());
+  const DWORD failure = ::GetLastError();
+  no_space_ = failure == ERROR_DISK_FULL || failure == ERROR_HANDLE_DISK_FULL;
+  error = ErrorText(failure);
   return false;
 }
 

@@ -239,6 +239,24 @@ TEST(StoreFaultTest, AFullDiskRefusingTheSpoolTooIsGivenTheReserveWhichIsMadeAga
   EXPECT_EQ(disk.Records(), (Strings{"R1", "R2", "R3"}));
 }
 
+// A spool that fails for another cause than a full disk keeps the reserve: no room
+// would mend it, and the operator reads the system's reason, not "disk full".
+TEST(StoreFaultTest, ASpoolFailingForAnotherCauseThanSpaceKeepsTheReserve) {
+  StoreOnAFailingDisk disk;
+  disk.AddRecord("R1");
+  disk.FailDatabase(FileOperation::kWrite, FileFault::kDiskFull);
+  PlanFault({FileOperation::kWrite, disk.spool, FileFault::kIoError, 0, true, 0});
+  testing::internal::CaptureStderr();
+  disk.AddRecord("R2");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("磁盘空间不足"), std::string::npos) << said;
+  EXPECT_NE(said.find("未能写入" + disk.spool + ": "), std::string::npos) << said;
+  EXPECT_EQ(std::filesystem::file_size(disk.reserve), 1u << 20);
+  // The row still waits in memory and is written once the disk is back.
+  korvel::platform::ClearFaults();
+  EXPECT_TRUE(Eventually([&] { return disk.Records() == Strings{"R1", "R2"}; }));
+}
+
 // A spool line that went in whole but could not be flushed may or may not be on the disk:
 // trying the row again must not put it in a second time, to be written twice after the
 // next start.
