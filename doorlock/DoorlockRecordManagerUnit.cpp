@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "doorlock/store/DatabaseChoice.h"
@@ -75,11 +76,26 @@ void TDoorlockRecordManager::Open(std::unique_ptr<TDatabaseSide> side,
   ReportWriteProblem();
 }
 
-bool TDoorlockRecordManager::RunOnDatabase(SideCall call, std::chrono::milliseconds patience) {
-  const bool answered = database_.Run([side = side_, call = std::move(call)] { call(*side); },
-                                      TDatabaseThread::Clock::now() + patience);
+bool TDoorlockRecordManager::RunOnDatabase(SideCall call, std::chrono::milliseconds patience,
+                                           bool together) {
+  // A row refused for itself is its caller's alone: it must not undo the rows it runs with.
+  auto refused = std::make_shared<std::optional<TDatabaseError>>();
+  TDatabaseThread::Together unit;
+  if (together)
+    unit = [side = side_](const std::function<void()>& calls) { side->RunBatch(calls); };
+  const bool answered = database_.Run(
+      [side = side_, call = std::move(call), refused] {
+        try {
+          call(*side);
+        } catch (const TDatabaseError& e) {
+          if (!e.RowRefused()) throw;
+          refused->emplace(e);
+        }
+      },
+      TDatabaseThread::Clock::now() + patience, std::move(unit));
   if (answered) {
     said_no_answer_ = false;
+    if (*refused) throw **refused;
   } else {
     database_failing_ = true;
     if (!said_no_answer_.exchange(true))
@@ -131,19 +147,19 @@ TDateTime TDoorlockRecordManager::GetLastCheckInTime(const std::string& RoomNo) 
   }
 }
 
-void TDoorlockRecordManager::WriteOrKeepWaiting(
+bool TDoorlockRecordManager::WriteOrKeepWaiting(
     const SideCall& write, const std::function<void(const std::string& failure)>& keep) {
   std::string failure;
   if (!RowsMustWait() && side_) {
     try {
-      if (RunOnDatabase(write, kRequestPatience)) {
+      if (RunOnDatabase(write, kRequestPatience, /*together=*/true)) {
         database_failing_ = false;
-        return;
+        return true;
       }
     } catch (const TDatabaseError& e) {
       if (e.RowRefused()) {
         WriteLog(e.what());
-        return;
+        return false;
       }
       database_failing_ = true;
       failure = e.what();
@@ -152,6 +168,7 @@ void TDoorlockRecordManager::WriteOrKeepWaiting(
   const bool was_waiting = write_behind_->AnyWaiting();
   keep(failure);
   if (!was_waiting) ReportWriteProblem();
+  return false;
 }
 
 void TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& RoomNo,
@@ -166,16 +183,12 @@ void TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& RoomNo,
 }
 
 void TDoorlockRecordManager::AddRoom(const std::string& RoomNo, TDateTime LastCheckInTime) {
-  auto added = std::make_shared<bool>(false);
-  WriteOrKeepWaiting(
-      [added, RoomNo, LastCheckInTime](TDatabaseSide& s) {
-        s.InsertRoom(RoomNo, LastCheckInTime);
-        *added = true;
-      },
-      [&](const std::string& failure) {
-        write_behind_->KeepStart(RoomNo, LastCheckInTime, failure);
-      });
-  if (*added) WriteLog("新建房间" + RoomNo);
+  if (WriteOrKeepWaiting(
+          [RoomNo, LastCheckInTime](TDatabaseSide& s) { s.InsertRoom(RoomNo, LastCheckInTime); },
+          [&](const std::string& failure) {
+            write_behind_->KeepStart(RoomNo, LastCheckInTime, failure);
+          }))
+    WriteLog("新建房间" + RoomNo);
 }
 
 void TDoorlockRecordManager::AddIssueCardRecord(

@@ -5,8 +5,9 @@
 // No operation throws: every database error is caught and its message alone written to
 // the daily log. Any thread may call the operations; they reach the database one at a
 // time on the store's database thread (store/DatabaseThread.h), UpdateLastCheckInTime
-// and the AddRoom it may make as one step. Of two desks writing a room's start, the
-// later start stays.
+// and the AddRoom it may make as one step. Rows of requests that come at the same time
+// are committed together, each request returning once its row is durable. Of two desks writing a
+// room's start, the later start stays.
 //
 // A request never waits long on the database: a call that has not returned within about
 // a second is given up (the log says once that the database does not answer) and what it
@@ -75,14 +76,15 @@ class TDoorlockRecordManager : private TWaitingRowsWriter {
 
  private:
   using SideCall = std::function<void(TDatabaseSide&)>;
-  // Runs `call` on the database thread, waiting about a second at most. True when it
+  // Runs `call` on the database thread, waiting at most `patience`; `together`, in one
+  // transaction with the requests' rows that come at the same time. True when it
   // returned; false when it did not answer (said once in the log). Throws what it threw.
-  bool RunOnDatabase(SideCall call, std::chrono::milliseconds patience);
+  bool RunOnDatabase(SideCall call, std::chrono::milliseconds patience, bool together = false);
   // The write-or-wait decision for a row: `write` runs unless rows must wait; when they
   // must, or when the database refused the row for a cause outside it or did not answer,
   // `keep` puts the row among the waiting ones with the failure to log. A row the database
-  // refused for itself is logged and dropped.
-  void WriteOrKeepWaiting(const SideCall& write,
+  // refused for itself is logged and dropped. True when `write` went through.
+  bool WriteOrKeepWaiting(const SideCall& write,
                           const std::function<void(const std::string& failure)>& keep);
   bool RowsMustWait() const;
   // Says once, on standard error and in the log, what keeps the database from being written.

@@ -198,7 +198,8 @@ TSqliteSide::~TSqliteSide() = default;
 void TSqliteSide::Open() { Connection(); }
 
 TSqliteSide::TConnection& TSqliteSide::Connection() {
-  if (connection_ && MovedAway(connection_->db.get())) {
+  // Inside a batch the transaction holds the file: it is looked at again after it.
+  if (connection_ && !in_batch_ && MovedAway(connection_->db.get())) {
     // Rows written on would vanish with the file. Closing without the usual checkpoint
     // leaves alone whatever now lies at the path; the open below then takes the file
     // found there or reports it missing.
@@ -288,10 +289,13 @@ void TSqliteSide::RunBatch(const std::function<void()>& writes) {
   sqlite3* db = Connection().db.get();
   // Taken for writing at once: a batch never fails half-way for a lock it could not get.
   Execute(db, "begin immediate");
+  in_batch_ = true;
   try {
     writes();
     Execute(db, "commit");
+    in_batch_ = false;
   } catch (...) {
+    in_batch_ = false;
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
     throw;
   }

@@ -34,6 +34,7 @@ class TSqliteSide : public TDatabaseSide {
 
   std::string path_;
   std::unique_ptr<TConnection> connection_;  // null while closed
+  bool in_batch_ = false;                    // a RunBatch transaction is open
 };
 
 // True when the file at `path` begins as an Access (Jet) database does.

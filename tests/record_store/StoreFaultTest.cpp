@@ -59,6 +59,8 @@ Strings FirstColumn(const std::string& path, const char* sql) {
   Strings rows;
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  // The store's own thread may hold the file for a moment (a batch, a checkpoint).
+  sqlite3_busy_timeout(db, 5000);
   sqlite3_stmt* statement = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sql;
   while (statement && sqlite3_step(statement) == SQLITE_ROW)
