@@ -194,9 +194,9 @@ TEST_F(HungDatabaseTest, AStopDuringAHeldUpReplayGoesAndSaysWhatTheSpoolKeeps) {
   store.reset();
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("下次启动时写入: 发卡记录1条"), std::string::npos) << said;
-  EXPECT_EQ(ReadSpoolText(korvel_test::ReadBytes(dir.Path() + "/WaitingRows.spool"))
-                .rows.records.size(),
-            1u);
+  EXPECT_EQ(
+      ReadSpoolText(korvel_test::ReadBytes(dir.Path() + "/WaitingRows.spool")).rows.records.size(),
+      1u);
   // The call that waits at the gate holds the side; it may finish now, and free it.
   side->OpenGate();
 }

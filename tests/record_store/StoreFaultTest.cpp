@@ -241,6 +241,31 @@ TEST(StoreFaultTest, AFullDiskRefusingTheSpoolTooIsGivenTheReserveWhichIsMadeAga
   EXPECT_EQ(disk.Records(), (Strings{"R1", "R2", "R3"}));
 }
 
+// Rows of requests that come at once are committed together; a commit the disk refuses
+// refuses every row it held, and each of them then waits and is written once, none lost
+// and none twice, whichever requests happened to be taken together.
+TEST(StoreFaultTest, RowsCommittedTogetherThatTheDiskRefusesAreEachWrittenOnceLater) {
+  constexpr int kThreads = 8, kRecords = 10;
+  StoreOnAFailingDisk disk;
+  disk.AddRecord("warm");
+  const int met = korvel::platform::FaultsMet();
+  PlanFault({FileOperation::kWrite, disk.database + "-wal", FileFault::kIoError, 12, true, 0});
+  std::vector<std::thread> desks;
+  for (int t = 0; t < kThreads; ++t)
+    desks.emplace_back([&, t] {
+      for (int r = 0; r < kRecords; ++r) disk.AddRecord(std::to_string(t * kRecords + r));
+    });
+  for (std::thread& desk : desks) desk.join();
+  EXPECT_EQ(korvel::platform::FaultsMet(), met + 1);
+  korvel::platform::ClearFaults();
+  EXPECT_TRUE(Eventually([&] { return disk.Records().size() == kThreads * kRecords + 1u; }))
+      << disk.Records().size();
+  Strings ids = disk.Records();
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a row written twice";
+  EXPECT_EQ(ids.size(), kThreads * kRecords + 1u);
+}
+
 // A spool that fails for another cause than a full disk keeps the reserve: no room
 // would mend it, and the operator reads the system's reason, not "disk full".
 TEST(StoreFaultTest, ASpoolFailingForAnotherCauseThanSpaceKeepsTheReserve) {
