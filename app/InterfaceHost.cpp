@@ -101,6 +101,20 @@ void TellLogFailure(const std::string& folder, const std::string& why) {
   std::cerr << "The daily log cannot be written in " << folder << ": " << why << std::endl;
 }
 
+// A data folder where nothing can be written keeps no card record, spool or log: said on
+// every channel an operator may watch (the daily log if it still can, standard error,
+// which a service manager's journal keeps, a message box when windowed). True when so.
+bool SaidDataFolderUnwritable(const std::string& dir, bool windowed) {
+  const std::string& problem = DoorlockRecordManager->DataFolderProblem();
+  if (problem.empty()) return false;
+  const std::string line = "The data folder " + dir + " cannot be written (" + problem +
+                           "): no card record, waiting row or log line can be kept there.";
+  WriteLog(line);
+  std::cerr << line << std::endl;
+  if (windowed) ShowMessageBox({line, "提示", TMessageIcon::Error});
+  return true;
+}
+
 // The listener without a window, until a stop request arrives; a service manager is told
 // when it serves and when it stops. The listener's lines go to `show_line`; the line that
 // says it listens waits for `port_opening`, if any, so that what the encoder's opening
@@ -171,6 +185,9 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
 
   std::unique_ptr<TWindowedView> windows;
   if (!line.headless) windows = setup.make_windows(argc, argv);
+  // A windowed start goes on once the operator has seen it; a headless one fails, so that
+  // its service manager shows the failure.
+  if (SaidDataFolderUnwritable(line.dir, !line.headless) && line.headless) return 1;
 
   std::unique_ptr<TBaseMember> member;
   std::unique_ptr<TBasePolice> police;

@@ -73,11 +73,11 @@ TStatusReport TStatusView::Report() const {
   report.encoder.reason = encoder.reason;
   if (encoder.since != 0) report.encoder.since = korvel::FormatDateTime(kTimeFormat, encoder.since);
   if (DoorlockRecordManager) {
-    const TDoorlockRecordManager::TState store = DoorlockRecordManager->State();
-    report.database.takes_writes = store.takes_writes;
-    report.database.waiting_card_records = store.waiting_card_records;
-    report.database.waiting_room_starts = store.waiting_room_starts;
-    report.database.spooled = store.spooled;
+    const TRecordStoreStatus store = DoorlockRecordManager->Status();
+    report.database.takes_writes = store.database_takes_writes;
+    report.database.waiting_card_records = store.card_records_waiting;
+    report.database.waiting_room_starts = store.room_starts_waiting;
+    report.database.spooled = store.rows_spooled;
   }
   report.requests = RequestCounts();
   return report;

@@ -1,72 +1,72 @@
 #include "doorlock/DoorlockRecordManagerUnit.h"
 
 #include <chrono>
-#include <filesystem>
-#include <functional>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "doorlock/store/DatabaseChoice.h"
 #include "host/LogFileUnit.h"
-#include "platform/Utf8Path.h"
 
 TDoorlockRecordManager* DoorlockRecordManager = nullptr;
 
 namespace {
 
-// How often the store's own thread retries waiting rows and tidies the database.
-constexpr auto kRetryInterval = std::chrono::seconds(1);
-// Room for the spool and the log's lines for a good while once the disk is full.
-constexpr size_t kReserveBytes = 1 << 20;
-constexpr char kSpoolName[] = "WaitingRows.spool";
-constexpr char kReserveName[] = "SpaceReserve.bin";
+// How long a request waits for the database before its row waits instead: a little longer
+// than the sides' own time-outs (SQLite's busy wait, ODBC's login and statement time-out,
+// a second each), so that a database that answers late says why.
+constexpr std::chrono::milliseconds kRequestPatience{1500};
+// Opening may include a login, which the ODBC side bounds by a second itself.
+constexpr std::chrono::milliseconds kOpenPatience{3000};
+// How long a stop waits for a call that hangs before it leaves it to the process's end.
+constexpr std::chrono::milliseconds kStopPatience{1000};
 
-std::string CountsText(size_t records, size_t starts) {
-  return "发卡记录" + std::to_string(records) + "条, 房间开始时间" + std::to_string(starts) + "个";
+// Writes a room's start on `side`, keeping a later one there; true when it added the room.
+bool WriteRoomStart(TDatabaseSide& side, const std::string& RoomNo, TDateTime LastCheckInTime) {
+  if (side.UpdateRoomStart(RoomNo, LastCheckInTime) > 0) return false;
+  // No row changed: none is there, or one holds a later start, which stays; or another
+  // desk has added the room since, whose start the update, tried again, replaces when
+  // it is earlier.
+  if (const TDateTime there = side.SelectRoomStart(RoomNo); there != 0) {
+    if (there < LastCheckInTime) side.UpdateRoomStart(RoomNo, LastCheckInTime);
+    return false;
+  }
+  try {
+    side.InsertRoom(RoomNo, LastCheckInTime);
+    return true;
+  } catch (const TDatabaseError& e) {
+    // Another desk on the same database added the room since: its row takes this start
+    // unless its own is later.
+    if (!e.RowRefused()) throw;
+    side.UpdateRoomStart(RoomNo, LastCheckInTime);
+    return false;
+  }
 }
 
 }  // namespace
 
-TDoorlockRecordManager::TDoorlockRecordManager() = default;
+TDoorlockRecordManager::TDoorlockRecordManager()
+    : write_behind_(std::make_unique<TWriteBehind>(static_cast<TWaitingRowsWriter&>(*this), "")) {}
 
 TDoorlockRecordManager::~TDoorlockRecordManager() {
-  StopRetrying();
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (waiting_starts_.empty() && waiting_records_.empty()) return;
-  try {
-    if (!side_)
-      throw TDatabaseError("The database has not been set.", TDatabaseError::Cause::kDatabase);
-    WriteWaitingRows();
-  } catch (const TDatabaseError& e) {
-    WriteLog(e.what());
-    // What the spool holds is written after the next start; what it could not take is lost.
-    const std::string left =
-        spool_ && rows_not_spooled_ == 0
-            ? "未能写入数据库, 已保存在" + spool_->Path() + ", 下次启动时写入: " + WaitingText()
-            : "未能写入数据库, 已丢失: " + WaitingText();
-    WriteLog(left);
-    std::cerr << left << std::endl;
-  }
+  write_behind_->Stop();
+  // A call that still waits on the database is left to the end of the process; it holds
+  // the side it uses.
+  if (!database_.WaitIdle(TDatabaseThread::Clock::now() + kStopPatience)) database_.Abandon();
 }
 
 void TDoorlockRecordManager::Open(std::unique_ptr<TDatabaseSide> side,
                                   const std::string& data_folder) {
-  std::lock_guard<std::mutex> lock(mutex_);
   side_ = std::move(side);
   if (!data_folder.empty()) {
-    const std::filesystem::path folder = korvel::platform::PathOf(data_folder);
-    spool_ = std::make_unique<TWaitingSpool>(korvel::platform::Utf8Of(folder / kSpoolName));
-    reserve_ = std::make_unique<TSpaceReserve>(korvel::platform::Utf8Of(folder / kReserveName),
-                                               kReserveBytes);
-    reserve_->Make();
-    TWaitingRows rows = spool_->Load();
-    waiting_starts_ = std::move(rows.starts);
-    waiting_records_ = std::move(rows.records);
-    if (!waiting_starts_.empty() || !waiting_records_.empty())
-      WriteLog("上次运行未写入数据库的记录, 等待写入: " + WaitingText());
+    write_behind_ =
+        std::make_unique<TWriteBehind>(static_cast<TWaitingRowsWriter&>(*this), data_folder);
+    data_folder_problem_ = write_behind_->FolderProblem();
   }
-  if (!retry_thread_.joinable()) retry_thread_ = std::thread([this] { RetryWaitingRows(); });
+  write_behind_->StartRetrying();
   try {
-    side_->Open();
+    if (!RunOnDatabase([](TDatabaseSide& s) { s.Open(); }, kOpenPatience))
+      throw TDatabaseError("The database does not answer.", TDatabaseError::Cause::kDatabase);
     database_failing_ = false;
   } catch (const TDatabaseError& e) {
     database_failing_ = !e.RowRefused();
@@ -76,69 +76,70 @@ void TDoorlockRecordManager::Open(std::unique_ptr<TDatabaseSide> side,
   ReportWriteProblem();
 }
 
-void TDoorlockRecordManager::StopRetrying() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+bool TDoorlockRecordManager::RunOnDatabase(SideCall call, std::chrono::milliseconds patience,
+                                           bool together) {
+  // A row refused for itself is its caller's alone: it must not undo the rows it runs with.
+  auto refused = std::make_shared<std::optional<TDatabaseError>>();
+  TDatabaseThread::Together unit;
+  if (together)
+    unit = [side = side_](const std::function<void()>& calls) { side->RunBatch(calls); };
+  const bool answered = database_.Run(
+      [side = side_, call = std::move(call), refused] {
+        try {
+          call(*side);
+        } catch (const TDatabaseError& e) {
+          if (!e.RowRefused()) throw;
+          refused->emplace(e);
+        }
+      },
+      TDatabaseThread::Clock::now() + patience, std::move(unit));
+  if (answered) {
+    said_no_answer_ = false;
+    if (*refused) throw **refused;
+  } else {
+    database_failing_ = true;
+    if (!said_no_answer_.exchange(true))
+      WriteLog("数据库无应答, 记录等待写入: 等待超过" + std::to_string(patience.count()) + "毫秒");
   }
-  wake_.notify_all();
-  if (retry_thread_.joinable()) retry_thread_.join();
-}
-
-void TDoorlockRecordManager::RetryWaitingRows() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!wake_.wait_for(lock, kRetryInterval, [this] { return stopping_; })) {
-    if (!side_) continue;
-    if (!waiting_starts_.empty() || !waiting_records_.empty()) {
-      try {
-        WriteWaitingRows();
-      } catch (const TDatabaseError&) {
-        // Still refused: the rows wait for the next try.
-      }
-    }
-    side_->Maintain();
-  }
-}
-
-TDoorlockRecordManager::TState TDoorlockRecordManager::State() {
-  const std::lock_guard lock(mutex_);
-  TState state;
-  state.opened = side_ != nullptr;
-  state.takes_writes = side_ && !RowsMustWait();
-  state.waiting_card_records = waiting_records_.size();
-  state.waiting_room_starts = waiting_starts_.size();
-  const size_t waiting = state.waiting_card_records + state.waiting_room_starts;
-  state.spooled = spool_ && waiting > rows_not_spooled_ ? waiting - rows_not_spooled_ : 0;
-  return state;
+  return answered;
 }
 
 bool TDoorlockRecordManager::RowsMustWait() const {
-  return database_failing_ || !waiting_starts_.empty() || !waiting_records_.empty();
+  return database_failing_ || database_.Stuck() || write_behind_->AnyWaiting();
 }
 
 void TDoorlockRecordManager::ReportWriteProblem() {
   if (reported_write_problem_ || !side_) return;
-  const std::string problem = side_->WriteProblem();
-  if (problem.empty()) return;
-  reported_write_problem_ = true;
-  std::cerr << problem << std::endl;
-  WriteLog(problem);
+  auto problem = std::make_shared<std::string>();
+  try {
+    if (!RunOnDatabase([problem](TDatabaseSide& s) { *problem = s.WriteProblem(); },
+                       kRequestPatience))
+      return;
+  } catch (const std::exception&) {
+    return;
+  }
+  if (problem->empty() || reported_write_problem_.exchange(true)) return;
+  std::cerr << *problem << std::endl;
+  WriteLog(*problem);
 }
 
-std::string TDoorlockRecordManager::WaitingText() const {
-  return CountsText(waiting_records_.size(), waiting_starts_.size());
+TRecordStoreStatus TDoorlockRecordManager::Status() const {
+  const TWaitingCounts counts = write_behind_->Counts();
+  return {counts.records, counts.starts, counts.spooled,
+          side_ && !database_failing_ && !database_.Stuck()};
 }
 
 TDateTime TDoorlockRecordManager::GetLastCheckInTime(const std::string& RoomNo) {
-  std::lock_guard<std::mutex> lock(mutex_);
   // The latest start wins even while the database refuses it.
-  if (const auto waiting = waiting_starts_.find(RoomNo); waiting != waiting_starts_.end())
-    return waiting->second;
+  if (const std::optional<TDateTime> waiting = write_behind_->WaitingStart(RoomNo)) return *waiting;
   if (!side_) return 0;
+  auto start = std::make_shared<TDateTime>(0);
   try {
-    const TDateTime start = side_->SelectRoomStart(RoomNo);
+    if (!RunOnDatabase([start, RoomNo](TDatabaseSide& s) { *start = s.SelectRoomStart(RoomNo); },
+                       kRequestPatience))
+      return 0;
     database_failing_ = false;
-    return start;
+    return *start;
   } catch (const TDatabaseError& e) {
     WriteLog(e.what());
     if (!e.RowRefused()) database_failing_ = true;
@@ -146,167 +147,117 @@ TDateTime TDoorlockRecordManager::GetLastCheckInTime(const std::string& RoomNo) 
   }
 }
 
-void TDoorlockRecordManager::WriteOrKeepWaiting(const std::function<void()>& write,
-                                                const std::function<void()>& keep) {
-  const bool was_waiting = !waiting_starts_.empty() || !waiting_records_.empty();
+bool TDoorlockRecordManager::WriteOrKeepWaiting(
+    const SideCall& write, const std::function<void(const std::string& failure)>& keep) {
   std::string failure;
   if (!RowsMustWait() && side_) {
     try {
-      write();
-      database_failing_ = false;
-      return;
+      if (RunOnDatabase(write, kRequestPatience, /*together=*/true)) {
+        database_failing_ = false;
+        return true;
+      }
     } catch (const TDatabaseError& e) {
       if (e.RowRefused()) {
         WriteLog(e.what());
-        return;
+        return false;
       }
       database_failing_ = true;
       failure = e.what();
     }
   }
-  // Kept first: on a full disk the spool may need the reserve that the log lines then use.
-  keep();
-  if (!failure.empty()) WriteLog(failure);
-  if (!was_waiting) {
-    WriteLog("等待写入数据库: " + WaitingText());
-    ReportWriteProblem();
-  }
-}
-
-void TDoorlockRecordManager::Spool(const std::function<bool(std::string& error)>& append) {
-  if (!spool_) return;
-  std::string error;
-  if (append(error)) return;
-  if (!reserve_given_back_ && reserve_->Release()) {
-    reserve_given_back_ = true;
-    const std::string notice =
-        "磁盘空间不足, 已启用预留空间 " +
-        korvel::platform::Utf8Of(korvel::platform::PathOf(spool_->Path()).parent_path()) + ": " +
-        error;
-    std::cerr << notice << std::endl;
-    WriteLog(notice);
-    if (SpoolAgain(append, error)) return;
-  }
-  ++rows_not_spooled_;
-  const std::string failure = "未能写入" + spool_->Path() + ": " + error;
-  std::cerr << failure << std::endl;
-  WriteLog(failure);
-}
-
-bool TDoorlockRecordManager::SpoolAgain(const std::function<bool(std::string& error)>& append,
-                                        std::string& error) {
-  if (!spool_->LastRowUnflushed()) return append(error);
-  // The row, already among the waiting ones, may be in the file or not: the spool is
-  // written anew from what waits, which holds it once.
-  if (!spool_->Rewrite({waiting_starts_, waiting_records_}, error)) return false;
-  rows_not_spooled_ = 0;
-  return true;
-}
-
-void TDoorlockRecordManager::RewriteSpool() {
-  if (!spool_) return;
-  std::string error;
-  if (spool_->Rewrite({waiting_starts_, waiting_records_}, error)) {
-    rows_not_spooled_ = 0;
-    if (reserve_given_back_ && waiting_starts_.empty() && waiting_records_.empty() &&
-        reserve_->Make())
-      reserve_given_back_ = false;
-    return;
-  }
-  // Rows written stay in the spool too: the next start writes them once more, which a
-  // room start bears and a card record shows twice; nothing is lost.
-  WriteLog("未能更新" + spool_->Path() + ": " + error);
+  const bool was_waiting = write_behind_->AnyWaiting();
+  keep(failure);
+  if (!was_waiting) ReportWriteProblem();
+  return false;
 }
 
 void TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& RoomNo,
                                                    TDateTime LastCheckInTime) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  WriteOrKeepWaiting([&] { WriteRoomStart(RoomNo, LastCheckInTime); },
-                     [&] { KeepStart(RoomNo, LastCheckInTime); });
-}
-
-void TDoorlockRecordManager::WriteRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime) {
-  if (side_->UpdateRoomStart(RoomNo, LastCheckInTime) > 0) return;
-  try {
-    InsertRoom(RoomNo, LastCheckInTime);
-  } catch (const TDatabaseError& e) {
-    // Another desk on the same database added the room since the update: its row takes
-    // this start, as the update would have given it.
-    if (!e.RowRefused() || side_->UpdateRoomStart(RoomNo, LastCheckInTime) == 0) throw;
-  }
+  auto added = std::make_shared<bool>(false);
+  WriteOrKeepWaiting([added, RoomNo, LastCheckInTime](
+                         TDatabaseSide& s) { *added = WriteRoomStart(s, RoomNo, LastCheckInTime); },
+                     [&](const std::string& failure) {
+                       write_behind_->KeepStart(RoomNo, LastCheckInTime, failure);
+                     });
+  if (*added) WriteLog("新建房间" + RoomNo);
 }
 
 void TDoorlockRecordManager::AddRoom(const std::string& RoomNo, TDateTime LastCheckInTime) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  WriteOrKeepWaiting([&] { InsertRoom(RoomNo, LastCheckInTime); },
-                     [&] { KeepStart(RoomNo, LastCheckInTime); });
-}
-
-void TDoorlockRecordManager::InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime) {
-  side_->InsertRoom(RoomNo, LastCheckInTime);
-  WriteLog("新建房间" + RoomNo);
+  if (WriteOrKeepWaiting(
+          [RoomNo, LastCheckInTime](TDatabaseSide& s) { s.InsertRoom(RoomNo, LastCheckInTime); },
+          [&](const std::string& failure) {
+            write_behind_->KeepStart(RoomNo, LastCheckInTime, failure);
+          }))
+    WriteLog("新建房间" + RoomNo);
 }
 
 void TDoorlockRecordManager::AddIssueCardRecord(
     const std::string& RegisterId, const std::string& CardNo, const std::string& RoomNo,
     int32_t CardType, TDateTime LastCheckInTime, TDateTime CheckInTime, TDateTime CheckOutTime,
     bool IsCopy, const std::string& GuestName, TDateTime OpratingTime) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  TCardRecord record{RegisterId,  CardNo,       RoomNo, CardType,  LastCheckInTime,
-                     CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime};
+  const TCardRecord record{RegisterId,  CardNo,       RoomNo, CardType,  LastCheckInTime,
+                           CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime};
   WriteOrKeepWaiting(
-      [&] { side_->InsertCardRecord(record); },
-      [&] {
-        waiting_records_.push_back(record);
-        Spool([&](std::string& error) { return spool_->AppendRecord(record, error); });
-      });
+      [record](TDatabaseSide& s) { s.InsertCardRecord(record); },
+      [&](const std::string& failure) { write_behind_->KeepRecord(record, failure); });
 }
 
-void TDoorlockRecordManager::KeepStart(const std::string& RoomNo, TDateTime LastCheckInTime) {
-  waiting_starts_[RoomNo] = LastCheckInTime;
-  Spool([&](std::string& error) { return spool_->AppendStart(RoomNo, LastCheckInTime, error); });
-}
-
-void TDoorlockRecordManager::WriteWaitingRows() {
-  size_t written_starts = 0, written_records = 0;
-  // However far it gets, the spool is left holding what still waits.
-  struct SpoolFollows {
-    TDoorlockRecordManager& store;
-    const size_t& starts;
-    const size_t& records;
-    ~SpoolFollows() {
-      if (starts + records > 0) store.RewriteSpool();
-    }
-  } spool_follows{*this, written_starts, written_records};
-  while (!waiting_starts_.empty()) {
-    const auto& [room, start] = *waiting_starts_.begin();
-    try {
-      WriteRoomStart(room, start);
-      ++written_starts;
-    } catch (const TDatabaseError& e) {
-      if (!e.RowRefused()) {
-        database_failing_ = true;
-        throw;
-      }
-      WriteLog(e.what());
-    }
-    waiting_starts_.erase(waiting_starts_.begin());
-  }
-  while (!waiting_records_.empty()) {
-    try {
-      side_->InsertCardRecord(waiting_records_.front());
-      ++written_records;
-    } catch (const TDatabaseError& e) {
-      if (!e.RowRefused()) {
-        database_failing_ = true;
-        throw;
-      }
-      WriteLog(e.what());
-    }
-    waiting_records_.pop_front();
+TWaitingRowsWriter::Result TDoorlockRecordManager::WriteBatch(const TRowBatch& batch,
+                                                              std::chrono::milliseconds patience,
+                                                              size_t& already_there) {
+  if (!side_) return Result::kRefused;
+  // What the batch did, for the log once it is committed.
+  struct Done {
+    std::vector<std::string> new_rooms, refusals;
+    size_t already_there = 0;
+  };
+  auto done = std::make_shared<Done>();
+  try {
+    const bool answered = RunOnDatabase(
+        [batch, done](TDatabaseSide& s) {
+          *done = Done{};
+          s.RunBatch([&] {
+            const auto refused_alone = [&](const TDatabaseError& e) {
+              if (!e.RowRefused()) throw e;
+              done->refusals.push_back(e.what());
+            };
+            for (const auto& [room, start] : batch.starts) {
+              try {
+                if (WriteRoomStart(s, room, start)) done->new_rooms.push_back(room);
+              } catch (const TDatabaseError& e) {
+                refused_alone(e);
+              }
+            }
+            for (const TCardRecord& record : batch.records) {
+              try {
+                if (!s.InsertCardRecordOnce(record)) ++done->already_there;
+              } catch (const TDatabaseError& e) {
+                refused_alone(e);
+              }
+            }
+          });
+        },
+        patience);
+    if (!answered) return Result::kNoAnswer;
+  } catch (const TDatabaseError&) {
+    // Still refused: the rows wait for the next try.
+    database_failing_ = true;
+    return Result::kRefused;
   }
   database_failing_ = false;
-  WriteLog("等待的记录已写入数据库: " + CountsText(written_records, written_starts));
+  for (const std::string& room : done->new_rooms) WriteLog("新建房间" + room);
+  for (const std::string& refusal : done->refusals) WriteLog(refusal);
+  already_there = done->already_there;
+  return Result::kWritten;
+}
+
+void TDoorlockRecordManager::Maintain() {
+  if (!side_ || database_.Stuck()) return;
+  try {
+    RunOnDatabase([](TDatabaseSide& s) { s.Maintain(); }, kRequestPatience);
+  } catch (const std::exception&) {
+    // Maintain never throws; nothing to tidy otherwise.
+  }
 }
 
 namespace {

@@ -3,56 +3,64 @@
 // is given (doorlock/store: a SQLite file, or a database reached through ODBC).
 //
 // No operation throws: every database error is caught and its message alone written to
-// the daily log. Operations are serialised by one lock inside the store, so any thread
-// may call them; UpdateLastCheckInTime and the AddRoom it may make are one step. A first
-// card's room start that another desk inserted meanwhile is updated instead.
+// the daily log. Any thread may call the operations; they reach the database one at a
+// time on the store's database thread (store/DatabaseThread.h), UpdateLastCheckInTime
+// and the AddRoom it may make as one step. Rows of requests that come at the same time
+// are committed together, each request returning once its row is durable. Of two desks writing a
+// room's start, the later start stays.
 //
-// Nothing is lost silently while the database cannot take writes (disk full, locked by
-// another program, file gone or damaged, a table missing, the server down or unreachable):
-// a card record or room start refused for such a cause waits in memory and is written,
-// oldest first, by the store's own thread, which retries every second; while rows wait,
-// or after such a failure until the database answers again, a new row joins them at once
-// instead of waiting on the database. The look-up sees a waiting room start before the
-// database. The log says the failure's message and, when rows begin to wait, how many;
-// and how many were written once they are. Given a data folder, the store keeps the
-// waiting rows in its spool file there too (WaitingSpool.h), so that they survive a stop
-// or a crash and are written after the next start, and keeps a reserve of disk space
-// there, given back when the spool cannot be written for lack of space. Destroying the
-// store tries once more and reports what is left, kept in the spool or lost, in the log
-// and on standard error. A database that cannot be written for a reason an administrator
-// must mend (a read-only folder) is named once on standard error.
+// A request never waits long on the database: a call that has not returned within about
+// a second is given up (the log says once that the database does not answer) and what it
+// would have written waits. Rows refused for a cause outside them (disk full, locked,
+// file gone or damaged, a table missing, the server down or hung) wait in the write-behind
+// (store/WriteBehind.h), in memory and in WaitingRows.spool in the data folder, and are
+// written exactly once by its own thread; while rows wait, or after such a failure until
+// the database answers again, a new row joins them at once. The look-up sees a waiting
+// room start before the database. A database that cannot be written for a reason an
+// administrator must mend (a read-only folder) is named once on standard error and in
+// the log.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "common/DateTime.h"
 #include "doorlock/store/DatabaseSide.h"
-#include "doorlock/store/SpaceReserve.h"
-#include "doorlock/store/WaitingSpool.h"
+#include "doorlock/store/DatabaseThread.h"
+#include "doorlock/store/WriteBehind.h"
 
-class TDoorlockRecordManager {
+// What a status view shows of the store.
+struct TRecordStoreStatus {
+  size_t card_records_waiting = 0;     // card records not yet in the database
+  size_t room_starts_waiting = 0;      // room starts not yet in the database
+  size_t rows_spooled = 0;             // of those, the ones safe in the spool on the disk
+  bool database_takes_writes = false;  // the last statement went through, none hangs
+  size_t RowsWaiting() const { return card_records_waiting + room_starts_waiting; }
+};
+
+class TDoorlockRecordManager : private TWaitingRowsWriter {
  public:
   TDoorlockRecordManager();
-  ~TDoorlockRecordManager();
+  // Stops the write-behind (which tries once more and says what is left); a database call
+  // that still hangs is left to the end of the process.
+  ~TDoorlockRecordManager() override;
   TDoorlockRecordManager(const TDoorlockRecordManager&) = delete;
   TDoorlockRecordManager& operator=(const TDoorlockRecordManager&) = delete;
 
   // Gives the store its database side and opens it; with a `data_folder`, takes back the
-  // rows its spool there holds from an earlier run. Throws TDatabaseError when the database
-  // cannot be opened; the store keeps the side and its operations try again.
+  // rows its spool there holds from an earlier run. Call once, before any operation.
+  // Throws TDatabaseError when the database cannot be opened; the store keeps the side
+  // and its operations try again.
   void Open(std::unique_ptr<TDatabaseSide> side, const std::string& data_folder = "");
 
   // The room's LastCheckInTime; the zero date-time for no row, a null value or an error.
   TDateTime GetLastCheckInTime(const std::string& RoomNo);
-  // Sets the time of every row of the room; adds the room (AddRoom) when none changed.
+  // Sets the time of every row of the room unless it holds a later one; adds the room
+  // (AddRoom) when it has no row.
   void UpdateLastCheckInTime(const std::string& RoomNo, TDateTime LastCheckInTime);
   // Inserts a T_Room row and logs "新建房间" + RoomNo; does not look for an existing row.
   void AddRoom(const std::string& RoomNo, TDateTime LastCheckInTime);
@@ -61,63 +69,41 @@ class TDoorlockRecordManager {
                           TDateTime CheckInTime, TDateTime CheckOutTime, bool IsCopy,
                           const std::string& GuestName, TDateTime OpratingTime);
 
-  // How the store stands, for the status view; waits for the operation running, if any.
-  struct TState {
-    bool opened = false;        // Open was called
-    bool takes_writes = false;  // the last statement went through and no row waits
-    size_t waiting_card_records = 0, waiting_room_starts = 0;
-    size_t spooled = 0;  // of the waiting rows, those kept in the spool file too
-  };
-  TState State();
+  // The rows waiting and spooled, and whether the database takes writes. Any thread;
+  // never waits on the database.
+  TRecordStoreStatus Status() const;
+  // Why nothing can be written in the data folder (the system's reason); empty when it
+  // can, or without a data folder.
+  const std::string& DataFolderProblem() const { return data_folder_problem_; }
 
  private:
-  // Steps run with mutex_ held by the caller; each throws TDatabaseError on failure.
-  // Updates the room and adds it when no row changed, logging "新建房间".
-  void WriteRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime);
-  void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime);
-  // Writes the waiting rows, oldest first, forgetting each once written. A row the
-  // database refuses for itself is logged and dropped. Throws, leaving the rest waiting,
-  // when the database cannot take them.
-  void WriteWaitingRows();
-
-  // Runs `write` unless rows must wait. When they must, or when the database refused the
-  // row for a cause outside it, `keep` puts the row among the waiting ones, and the log
-  // says so when it is the first. Run with mutex_ held.
-  void WriteOrKeepWaiting(const std::function<void()>& write, const std::function<void()>& keep);
-  // Puts the row that `append` writes, already among the waiting rows, into the spool,
-  // giving the reserve back once when the disk is full. Run with mutex_ held.
-  void Spool(const std::function<bool(std::string& error)>& append);
-  // The second try of Spool: `append` again, or, when the first left the row in the file
-  // unflushed, the spool written anew from the waiting rows. Run with mutex_ held.
-  bool SpoolAgain(const std::function<bool(std::string& error)>& append, std::string& error);
-  // Keeps a room start among the waiting rows, in the spool too. Run with mutex_ held.
-  void KeepStart(const std::string& RoomNo, TDateTime LastCheckInTime);
-  // Makes the spool hold what still waits, and the reserve whole again once nothing
-  // waits. Run with mutex_ held.
-  void RewriteSpool();
-  // Run with mutex_ held. True while a new row must join the waiting ones.
+  using SideCall = std::function<void(TDatabaseSide&)>;
+  // Runs `call` on the database thread, waiting at most `patience`; `together`, in one
+  // transaction with the requests' rows that come at the same time. True when it
+  // returned; false when it did not answer (said once in the log). Throws what it threw.
+  bool RunOnDatabase(SideCall call, std::chrono::milliseconds patience, bool together = false);
+  // The write-or-wait decision for a row: `write` runs unless rows must wait; when they
+  // must, or when the database refused the row for a cause outside it or did not answer,
+  // `keep` puts the row among the waiting ones with the failure to log. A row the database
+  // refused for itself is logged and dropped. True when `write` went through.
+  bool WriteOrKeepWaiting(const SideCall& write,
+                          const std::function<void(const std::string& failure)>& keep);
   bool RowsMustWait() const;
-  // How many rows wait, for the log: "发卡记录N条, 房间开始时间M个".
-  std::string WaitingText() const;
   // Says once, on standard error and in the log, what keeps the database from being written.
   void ReportWriteProblem();
-  // The store's own thread: retries waiting rows and keeps the database small.
-  void RetryWaitingRows();
-  void StopRetrying();
 
-  std::mutex mutex_;
-  std::unique_ptr<TDatabaseSide> side_;  // null until Open
-  bool database_failing_ = false;        // the last statement failed, and not for its row
-  std::map<std::string, TDateTime> waiting_starts_;  // latest refused start of each room
-  std::deque<TCardRecord> waiting_records_;          // refused card records, oldest first
-  std::unique_ptr<TWaitingSpool> spool_;             // null without a data folder
-  std::unique_ptr<TSpaceReserve> reserve_;           // null without a data folder
-  bool reserve_given_back_ = false;
-  size_t rows_not_spooled_ = 0;  // waiting rows that are in memory only
-  bool reported_write_problem_ = false;
-  bool stopping_ = false;
-  std::condition_variable wake_;
-  std::thread retry_thread_;  // started by Open
+  Result WriteBatch(const TRowBatch& batch, std::chrono::milliseconds patience,
+                    size_t& already_there) override;
+  void Maintain() override;
+
+  // Null until Open; used on database_ only, where each call holds it too.
+  std::shared_ptr<TDatabaseSide> side_;
+  TDatabaseThread database_;
+  std::unique_ptr<TWriteBehind> write_behind_;
+  std::string data_folder_problem_;
+  std::atomic<bool> database_failing_{false};  // the last statement failed, not for its row
+  std::atomic<bool> said_no_answer_{false};    // since the database last answered
+  std::atomic<bool> reported_write_problem_{false};
 };
 
 // The store of the run; null until start-up makes it.

@@ -14,6 +14,15 @@ namespace korvel::platform {
 // until a writer comes, a device) is not opened for reading at all.
 bool ReadRegularFile(const std::string& path, std::string& bytes);
 
+// What ReadOwnFile found at a path.
+enum class OwnFileState { kRead, kNone, kNotAFile, kUnreadable };
+// The bytes of the regular file at `path`, appended to `bytes`, for a file only this
+// program writes: a symbolic link at `path` is not followed, and anything but a regular
+// file (a link, a FIFO, a device, a folder) is kNotAFile without being read. kNone when
+// nothing has the name; kNotAFile and kUnreadable set `why` to what it is or the
+// system's reason.
+OwnFileState ReadOwnFile(const std::string& path, std::string& bytes, std::string& why);
+
 // Puts `bytes` in place of the file at `path` so that a power cut leaves either the old
 // file or the new one, never an empty one: "<path>.new" is written and flushed to the
 // disk, then put over `path`, and the change of name made durable too. False on any
@@ -45,6 +54,9 @@ class AppendFile {
   // Opens `path` for appending, creating it; false with `error` set (the system's reason)
   // when it cannot be opened.
   bool Open(const std::string& path, std::string& error);
+  // As Open, for a file only this program writes: a symbolic link at `path` is not
+  // followed, and anything but a regular file is refused, with `error` saying what it is.
+  bool OpenOwn(const std::string& path, std::string& error);
   bool IsOpen() const;
   void Close();
 
@@ -55,15 +67,22 @@ class AppendFile {
   // `error` set when it cannot.
   bool Flush(std::string& error) const;
 
+  // True when the last Append or Flush that failed did so for lack of space on the disk
+  // (or of the user's quota).
+  bool LastFailureWasNoSpace() const { return no_space_; }
+
   // True when `path` names the open file (it was not moved aside or deleted).
   bool IsNamedBy(const std::string& path) const;
 
  private:
+  bool OpenWith(const std::string& path, bool own, std::string& error);
+
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE
   std::string path_;           // as opened, for the planned faults
   // Which file it is: device and inode, or volume serial number and file index.
   std::uint64_t volume_ = 0;
   std::uint64_t file_ = 0;
+  mutable bool no_space_ = false;
 };
 
 }  // namespace korvel::platform

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
 #include "doorlock/store/OdbcSide.h"
 #include "doorlock/store/SecretMask.h"
@@ -38,6 +39,10 @@ std::string InitDoorlockDatabase(const std::string& dir, const std::string& conn
     const std::string path = ClientMdbPath(dir);
     if (CreateDoorlockDatabase(path))
       return "Created " + path + " with its tables T_Room and T_IssueCardRecord.";
+    if (!std::filesystem::is_regular_file(korvel::platform::PathOf(path)))
+      throw std::runtime_error(path +
+                               " exists but is not a file (a folder or another kind of "
+                               "entry); move it away and run --init-db again.");
     return path + " already exists; left unchanged.";
   }
   const std::string shown = MaskPasswords(connection, connection);

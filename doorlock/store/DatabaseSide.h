@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -44,10 +45,20 @@ class TDatabaseSide {
   virtual void Open() = 0;
   // The LastCheckInTime of the first T_Room row of the room; 0 for no row or null.
   virtual TDateTime SelectRoomStart(const std::string& RoomNo) = 0;
-  // Sets LastCheckInTime in every T_Room row of the room; gives how many rows changed.
+  // Sets LastCheckInTime in every T_Room row of the room that holds no start or one not
+  // later than the given, in one statement, so that of two desks the later start stays;
+  // gives how many rows changed.
   virtual long UpdateRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime) = 0;
   virtual void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime) = 0;
   virtual void InsertCardRecord(const TCardRecord& record) = 0;
+  // Inserts the record unless T_IssueCardRecord holds a row with every one of its values,
+  // times to the millisecond: for a row that may have been written before a crash or a
+  // call given up on. Gives whether it inserted.
+  virtual bool InsertCardRecordOnce(const TCardRecord& record) = 0;
+  // Runs `writes`, the side's operations for a batch of waiting rows, as one transaction
+  // where the side can: all of them are written or none. A row refused for itself inside
+  // leaves the others.
+  virtual void RunBatch(const std::function<void()>& writes) { writes(); }
 
   // Called every few seconds by the store's own thread, between operations: keeps the
   // database's files small. Never throws.

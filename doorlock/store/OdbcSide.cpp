@@ -15,12 +15,19 @@ namespace {
 constexpr int kTimeoutSeconds = 1;
 
 constexpr char kSelectRoom[] = "select LastCheckInTime from T_Room where RoomNo=?";
-constexpr char kUpdateRoom[] = "update T_Room set LastCheckInTime=? where RoomNo=?";
+constexpr char kUpdateRoom[] =
+    "update T_Room set LastCheckInTime=? where RoomNo=?"
+    " and (LastCheckInTime is null or LastCheckInTime<=?)";
 constexpr char kInsertRoom[] = "insert into T_Room(RoomNo, LastCheckInTime) Values(?, ?)";
 constexpr char kInsertRecord[] =
     "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, "
     "CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime)\n"
     " Values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr char kFindRecord[] =
+    "select OpratingTime from T_IssueCardRecord where RoomNo=? and OpratingTime=?"
+    " and RegisterId=? and CardNo=? and CardType=? and LastCheckInTime=? and CheckInTime=?"
+    " and CheckOutTime=? and IsCopy=? and GuestName=?";
 
 OdbcValue Timestamp(TDateTime value) {
   const korvel::DateTimeParts parts = korvel::DecodeDateTime(value);
@@ -103,7 +110,8 @@ TDateTime TOdbcSide::SelectRoomStart(const std::string& RoomNo) {
 
 long TOdbcSide::UpdateRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime) {
   return OnConnection([&](OdbcConnection& connection) {
-    return connection.Execute(kUpdateRoom, {Timestamp(LastCheckInTime), RoomNo});
+    return connection.Execute(kUpdateRoom,
+                              {Timestamp(LastCheckInTime), RoomNo, Timestamp(LastCheckInTime)});
   });
 }
 
@@ -121,6 +129,23 @@ void TOdbcSide::InsertCardRecord(const TCardRecord& record) {
                                Timestamp(record.CheckOutTime), record.IsCopy, record.GuestName,
                                Timestamp(record.OpratingTime)});
   });
+}
+
+bool TOdbcSide::InsertCardRecordOnce(const TCardRecord& record) {
+  // One writer per row: only this store holds it, so a look-up then an insert, on the
+  // side's one connection, cannot race with another copy of it.
+  const bool found = OnConnection([&](OdbcConnection& connection) {
+    return connection
+        .QueryTimestamp(
+            kFindRecord,
+            {record.RoomNo, Timestamp(record.OpratingTime), record.RegisterId, record.CardNo,
+             record.CardType, Timestamp(record.LastCheckInTime), Timestamp(record.CheckInTime),
+             Timestamp(record.CheckOutTime), record.IsCopy, record.GuestName})
+        .has_value();
+  });
+  if (found) return false;
+  InsertCardRecord(record);
+  return true;
 }
 
 namespace {

@@ -28,6 +28,7 @@ class TOdbcSide : public TDatabaseSide {
   long UpdateRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime) override;
   void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime) override;
   void InsertCardRecord(const TCardRecord& record) override;
+  bool InsertCardRecordOnce(const TCardRecord& record) override;
 
  private:
   // Runs `statement` on the side's thread with the connection open; a failure becomes a

@@ -22,8 +22,10 @@ constexpr char kAutoCheckpoint[] = "pragma wal_autocheckpoint=64";
 constexpr char kJournalSizeLimit[] = "pragma journal_size_limit=262144";
 
 constexpr char kSelectRoom[] = "select LastCheckInTime from T_Room where RoomNo=:RoomNo";
+// Date-times are text of one fixed form, whose order is their order in time.
 constexpr char kUpdateRoom[] =
-    "update T_Room set LastCheckInTime=:LastCheckInTime where RoomNo=:RoomNo";
+    "update T_Room set LastCheckInTime=:LastCheckInTime where RoomNo=:RoomNo"
+    " and (LastCheckInTime is null or LastCheckInTime<=:LastCheckInTime)";
 constexpr char kInsertRoom[] =
     "insert into T_Room(RoomNo, LastCheckInTime) Values(:RoomNo, :LastCheckInTime)";
 constexpr char kInsertRecord[] =
@@ -31,6 +33,12 @@ constexpr char kInsertRecord[] =
     "CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime)\n"
     " Values(:RegisterId, :CardNo, :RoomNo, :CardType, :LastCheckInTime, :CheckInTime, "
     ":CheckOutTime, :IsCopy, :GuestName, :OpratingTime)";
+
+constexpr char kFindRecord[] =
+    "select 1 from T_IssueCardRecord where RoomNo=:RoomNo and OpratingTime=:OpratingTime"
+    " and RegisterId=:RegisterId and CardNo=:CardNo and CardType=:CardType"
+    " and LastCheckInTime=:LastCheckInTime and CheckInTime=:CheckInTime"
+    " and CheckOutTime=:CheckOutTime and IsCopy=:IsCopy and GuestName=:GuestName limit 1";
 
 constexpr char kSchema[] =
     "create table T_Room(RoomNo text primary key, LastCheckInTime text);"
@@ -167,7 +175,7 @@ bool IsAccessFile(const std::string& path) {
 
 struct TSqliteSide::TConnection {
   DatabaseHandle db;
-  StatementHandle select_room, update_room, insert_room, insert_record;
+  StatementHandle select_room, update_room, insert_room, insert_record, find_record;
 
   // The statement in `slot`, prepared the first time. A failed preparation (a missing
   // table) leaves the slot empty, so a repaired file works without a restart.
@@ -190,7 +198,8 @@ TSqliteSide::~TSqliteSide() = default;
 void TSqliteSide::Open() { Connection(); }
 
 TSqliteSide::TConnection& TSqliteSide::Connection() {
-  if (connection_ && MovedAway(connection_->db.get())) {
+  // Inside a batch the transaction holds the file: it is looked at again after it.
+  if (connection_ && !in_batch_ && MovedAway(connection_->db.get())) {
     // Rows written on would vanish with the file. Closing without the usual checkpoint
     // leaves alone whatever now lies at the path; the open below then takes the file
     // found there or reports it missing.
@@ -242,10 +251,11 @@ void TSqliteSide::InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTim
       .Run();
 }
 
-void TSqliteSide::InsertCardRecord(const TCardRecord& record) {
-  TConnection& connection = Connection();
-  connection.Prepare(connection.insert_record, kInsertRecord)
-      .Text(":RegisterId", record.RegisterId)
+namespace {
+
+// Binds every column of `record` to the parameters of the same names.
+StatementRun& BindRecord(StatementRun& run, const TCardRecord& record) {
+  return run.Text(":RegisterId", record.RegisterId)
       .Text(":CardNo", record.CardNo)
       .Text(":RoomNo", record.RoomNo)
       .Integer(":CardType", record.CardType)
@@ -254,8 +264,41 @@ void TSqliteSide::InsertCardRecord(const TCardRecord& record) {
       .DateTime(":CheckOutTime", record.CheckOutTime)
       .Integer(":IsCopy", record.IsCopy ? 1 : 0)
       .Text(":GuestName", record.GuestName)
-      .DateTime(":OpratingTime", record.OpratingTime)
-      .Run();
+      .DateTime(":OpratingTime", record.OpratingTime);
+}
+
+}  // namespace
+
+void TSqliteSide::InsertCardRecord(const TCardRecord& record) {
+  TConnection& connection = Connection();
+  StatementRun insert = connection.Prepare(connection.insert_record, kInsertRecord);
+  BindRecord(insert, record).Run();
+}
+
+bool TSqliteSide::InsertCardRecordOnce(const TCardRecord& record) {
+  TConnection& connection = Connection();
+  {
+    StatementRun find = connection.Prepare(connection.find_record, kFindRecord);
+    if (BindRecord(find, record).Step()) return false;
+  }
+  InsertCardRecord(record);
+  return true;
+}
+
+void TSqliteSide::RunBatch(const std::function<void()>& writes) {
+  sqlite3* db = Connection().db.get();
+  // Taken for writing at once: a batch never fails half-way for a lock it could not get.
+  Execute(db, "begin immediate");
+  in_batch_ = true;
+  try {
+    writes();
+    Execute(db, "commit");
+    in_batch_ = false;
+  } catch (...) {
+    in_batch_ = false;
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 void TSqliteSide::Maintain() {

@@ -23,6 +23,8 @@ class TSqliteSide : public TDatabaseSide {
   long UpdateRoomStart(const std::string& RoomNo, TDateTime LastCheckInTime) override;
   void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime) override;
   void InsertCardRecord(const TCardRecord& record) override;
+  bool InsertCardRecordOnce(const TCardRecord& record) override;
+  void RunBatch(const std::function<void()>& writes) override;
   void Maintain() override;
   std::string WriteProblem() override;
 
@@ -32,6 +34,7 @@ class TSqliteSide : public TDatabaseSide {
 
   std::string path_;
   std::unique_ptr<TConnection> connection_;  // null while closed
+  bool in_batch_ = false;                    // a RunBatch transaction is open
 };
 
 // True when the file at `path` begins as an Access (Jet) database does.

@@ -75,6 +75,35 @@ bool ReadRegularFile(const std::string& path, std::string& bytes) {
   return ok && n == 0;
 }
 
+OwnFileState ReadOwnFile(const std::string& path, std::string& bytes, std::string& why) {
+  // Non-blocking, so that a FIFO planted under the name is refused, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return OwnFileState::kNone;
+    if (errno == ELOOP) {
+      why = "a symbolic link";
+      return OwnFileState::kNotAFile;
+    }
+    why = Reason(errno);
+    return OwnFileState::kUnreadable;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    why = S_ISDIR(info.st_mode)    ? "a folder"
+          : S_ISFIFO(info.st_mode) ? "a FIFO"
+                                   : "not a regular file";
+    ::close(fd);
+    return OwnFileState::kNotAFile;
+  }
+  char chunk[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
+  if (n < 0) why = Reason(errno);
+  ::close(fd);
+  return n == 0 ? OwnFileState::kRead : OwnFileState::kUnreadable;
+}
+
 bool ReplaceFileDurably(const std::string& path, const std::string& bytes, std::string& error) {
   // The rename is atomic; syncing the folder afterwards puts the new name on the disk.
   const std::string temp = path + ".new";
@@ -134,14 +163,29 @@ std::string WriteAccessProblem(const std::string& path) {
 }
 
 bool AppendFile::Open(const std::string& path, std::string& error) {
+  return OpenWith(path, false, error);
+}
+
+bool AppendFile::OpenOwn(const std::string& path, std::string& error) {
+  return OpenWith(path, true, error);
+}
+
+bool AppendFile::OpenWith(const std::string& path, bool own, std::string& error) {
   Close();
-  const int fd = Faulted(FileOperation::kOpen, path)
-                     ? -1
-                     : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int own_flags = own ? O_NOFOLLOW | O_NONBLOCK : 0;
+  const int fd =
+      Faulted(FileOperation::kOpen, path)
+          ? -1
+          : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | own_flags, 0644);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
-    error = Reason(errno);
+    error = own && errno == ELOOP ? "a symbolic link" : Reason(errno);
     if (fd >= 0) ::close(fd);
+    return false;
+  }
+  if (own && !S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    ::close(fd);
     return false;
   }
   handle_ = fd;
@@ -162,12 +206,15 @@ bool AppendFile::Append(const std::string& bytes, std::string& error, size_t* wr
   const ssize_t n = Write(Fd(handle_), bytes.data(), bytes.size(), path_);
   if (written) *written = n < 0 ? 0 : static_cast<size_t>(n);
   if (n == static_cast<ssize_t>(bytes.size())) return true;
-  error = Reason(n < 0 ? errno : ENOSPC);
+  const int failure = n < 0 ? errno : ENOSPC;
+  no_space_ = failure == ENOSPC || failure == EDQUOT;
+  error = Reason(failure);
   return false;
 }
 
 bool AppendFile::Flush(std::string& error) const {
   if (!Faulted(FileOperation::kFlush, path_) && ::fsync(Fd(handle_)) == 0) return true;
+  no_space_ = errno == ENOSPC || errno == EDQUOT;
   error = Reason(errno);
   return false;
 }

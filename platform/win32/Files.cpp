@@ -95,6 +95,45 @@ bool ReadRegularFile(const std::string& path, std::string& bytes) {
   return ok;
 }
 
+namespace {
+
+// What a handle opened without following a reparse point is, for a file only this program
+// writes: empty for a regular file on a disk.
+std::string NotOwnFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info)) return ErrorText(::GetLastError());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return "a symbolic link";
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "a folder";
+  if (::GetFileType(file) != FILE_TYPE_DISK) return "not a regular file";
+  return "";
+}
+
+}  // namespace
+
+OwnFileState ReadOwnFile(const std::string& path, std::string& bytes, std::string& why) {
+  const HANDLE file =
+      ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return OwnFileState::kNone;
+    why = ErrorText(code);
+    return OwnFileState::kUnreadable;
+  }
+  why = NotOwnFile(file);
+  if (!why.empty()) {
+    ::CloseHandle(file);
+    return OwnFileState::kNotAFile;
+  }
+  char chunk[4096];
+  DWORD n = 0;
+  bool ok = true;
+  while ((ok = ::ReadFile(file, chunk, sizeof chunk, &n, nullptr)) && n > 0) bytes.append(chunk, n);
+  if (!ok) why = ErrorText(::GetLastError());
+  ::CloseHandle(file);
+  return ok ? OwnFileState::kRead : OwnFileState::kUnreadable;
+}
+
 bool ReplaceFileDurably(const std::string& path, const std::string& bytes, std::string& error) {
   // MoveFileExW with MOVEFILE_WRITE_THROUGH returns once the new name is on the disk;
   // the new file's data was flushed before it.
@@ -183,18 +222,34 @@ std::string WriteAccessProblem(const std::string& path) {
 }
 
 bool AppendFile::Open(const std::string& path, std::string& error) {
+  return OpenWith(path, false, error);
+}
+
+bool AppendFile::OpenOwn(const std::string& path, std::string& error) {
+  return OpenWith(path, true, error);
+}
+
+bool AppendFile::OpenWith(const std::string& path, bool own, std::string& error) {
   Close();
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file.
   const HANDLE file =
       Faulted(FileOperation::kOpen, path)
           ? INVALID_HANDLE_VALUE
-          : ::CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+          : ::CreateFileW(
+                Wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr, OPEN_ALWAYS,
+                FILE_ATTRIBUTE_NORMAL | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
   if (file == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file, &info)) {
     error = ErrorText(::GetLastError());
     if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
     return false;
+  }
+  if (own) {
+    if (std::string what = NotOwnFile(file); !what.empty()) {
+      error = what;
+      ::CloseHandle(file);
+      return false;
+    }
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);
   path_ = path;
@@ -215,13 +270,17 @@ bool AppendFile::Append(const std::string& bytes, std::string& error, size_t* wr
   const BOOL ok = Write(Handle(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &n, path_);
   if (written) *written = n;
   if (ok && n == bytes.size()) return true;
-  error = ErrorText(n == 0 ? ::GetLastError() : ERROR_DISK_FULL);
+  const DWORD failure = n == 0 ? ::GetLastError() : ERROR_DISK_FULL;
+  no_space_ = failure == ERROR_DISK_FULL || failure == ERROR_HANDLE_DISK_FULL;
+  error = ErrorText(failure);
   return false;
 }
 
 bool AppendFile::Flush(std::string& error) const {
   if (!Faulted(FileOperation::kFlush, path_) && ::FlushFileBuffers(Handle(handle_))) return true;
-  error = ErrorText(::GetLastError());
+  const DWORD failure = ::GetLastError();
+  no_space_ = failure == ERROR_DISK_FULL || failure == ERROR_HANDLE_DISK_FULL;
+  error = ErrorText(failure);
   return false;
 }
 

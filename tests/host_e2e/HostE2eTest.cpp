@@ -131,6 +131,16 @@ TEST(HostE2eTest, InitDbCreatesTheDatabaseOnlyWhenAbsent) {
   EXPECT_FALSE(fs::exists(dir.Path() + "/Option.ini"));
 }
 
+TEST(HostE2eTest, InitDbWhereClientMdbIsAFolderFailsAndSaysSo) {
+  TempDir dir;
+  fs::create_directory(dir.Path() + "/Client.mdb");
+  Program init({"--init-db", "--dir", dir.Path()}, dir.Path());
+  EXPECT_EQ(init.Wait(), 1);
+  EXPECT_NE(init.RestOfErr().find("Client.mdb exists but is not a file"), std::string::npos)
+      << init.RestOfErr();
+  EXPECT_TRUE(fs::is_directory(dir.Path() + "/Client.mdb"));
+}
+
 TEST(HostE2eTest, BadCommandLinesAreRefusedWithTheUsage) {
   TempDir dir;
   const std::vector<std::vector<std::string>> lines = {

@@ -43,6 +43,13 @@ bool Eventually(const std::function<bool()>& condition) {
   return condition();
 }
 
+// The rows the spool at `path` holds, read as the next start reads them.
+TWaitingRows Spooled(const std::string& path) {
+  std::string bytes;
+  korvel::platform::ReadRegularFile(path, bytes);
+  return ReadSpoolText(bytes).rows;
+}
+
 bool Exists(const std::string& path) {
   return std::filesystem::exists(korvel::platform::PathOf(path));
 }
@@ -52,6 +59,8 @@ Strings FirstColumn(const std::string& path, const char* sql) {
   Strings rows;
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  // The store's own thread may hold the file for a moment (a batch, a checkpoint).
+  sqlite3_busy_timeout(db, 5000);
   sqlite3_stmt* statement = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sql;
   while (statement && sqlite3_step(statement) == SQLITE_ROW)
@@ -181,7 +190,7 @@ TEST(StoreFaultTest, RowsRefusedByTheDiskWaitInTheSpoolThroughARestartAndAreWrit
     EXPECT_EQ(disk.store->GetLastCheckInTime("000101"), At(2, 9));
     EXPECT_EQ(disk.Records(), Strings{"R1"});
     EXPECT_EQ(disk.RoomStarts(), Strings{"2008-05-01 13:00:00.000"});
-    const TWaitingRows spooled = TWaitingSpool(disk.spool).Load();
+    const TWaitingRows spooled = Spooled(disk.spool);
     ASSERT_EQ(spooled.records.size(), 2u);
     EXPECT_EQ(spooled.records[0].RegisterId, "R2");
     EXPECT_EQ(spooled.records[1].RegisterId, "R3");
@@ -206,9 +215,9 @@ TEST(StoreFaultTest, RowsRefusedByTheDiskWaitInTheSpoolThroughARestartAndAreWrit
   }
 }
 
-// On a disk full to the last byte the spool too is refused: the store gives back its
-// reserve, says so once, and the rows go into the spool in the room it gave; once they
-// are written the reserve is made again.
+// On a disk full to the last byte the spool too is refused: the reserve gives back the
+// room the spool's line needs, and no more, the store says so once, and the rows go into
+// the spool; once they are written the reserve is made whole again.
 TEST(StoreFaultTest, AFullDiskRefusingTheSpoolTooIsGivenTheReserveWhichIsMadeAgainAfter) {
   StoreOnAFailingDisk disk;
   ASSERT_TRUE(Exists(disk.reserve));
@@ -222,12 +231,57 @@ TEST(StoreFaultTest, AFullDiskRefusingTheSpoolTooIsGivenTheReserveWhichIsMadeAga
   const std::string notice = "磁盘空间不足, 已启用预留空间 " + disk.data.Path() + ": ";
   EXPECT_EQ(said.rfind(notice, 0), 0u) << said;
   EXPECT_EQ(said.find(notice, 1), std::string::npos) << said;
-  EXPECT_FALSE(Exists(disk.reserve));
-  EXPECT_EQ(TWaitingSpool(disk.spool).Load().records.size(), 2u);
+  const auto reserve_size = [&] { return std::filesystem::file_size(disk.reserve); };
+  EXPECT_LT(reserve_size(), 1u << 20);
+  EXPECT_GE(reserve_size(), (1u << 20) - 2 * 8192);
+  EXPECT_EQ(Spooled(disk.spool).records.size(), 2u);
 
   korvel::platform::ClearFaults();
-  EXPECT_TRUE(Eventually([&] { return !Exists(disk.spool) && Exists(disk.reserve); }));
+  EXPECT_TRUE(Eventually([&] { return !Exists(disk.spool) && reserve_size() == 1u << 20; }));
   EXPECT_EQ(disk.Records(), (Strings{"R1", "R2", "R3"}));
+}
+
+// Rows of requests that come at once are committed together; a commit the disk refuses
+// refuses every row it held, and each of them then waits and is written once, none lost
+// and none twice, whichever requests happened to be taken together.
+TEST(StoreFaultTest, RowsCommittedTogetherThatTheDiskRefusesAreEachWrittenOnceLater) {
+  constexpr int kThreads = 8, kRecords = 10;
+  StoreOnAFailingDisk disk;
+  disk.AddRecord("warm");
+  const int met = korvel::platform::FaultsMet();
+  PlanFault({FileOperation::kWrite, disk.database + "-wal", FileFault::kIoError, 12, true, 0});
+  std::vector<std::thread> desks;
+  for (int t = 0; t < kThreads; ++t)
+    desks.emplace_back([&, t] {
+      for (int r = 0; r < kRecords; ++r) disk.AddRecord(std::to_string(t * kRecords + r));
+    });
+  for (std::thread& desk : desks) desk.join();
+  EXPECT_EQ(korvel::platform::FaultsMet(), met + 1);
+  korvel::platform::ClearFaults();
+  EXPECT_TRUE(Eventually([&] { return disk.Records().size() == kThreads * kRecords + 1u; }))
+      << disk.Records().size();
+  Strings ids = disk.Records();
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a row written twice";
+  EXPECT_EQ(ids.size(), kThreads * kRecords + 1u);
+}
+
+// A spool that fails for another cause than a full disk keeps the reserve: no room
+// would mend it, and the operator reads the system's reason, not "disk full".
+TEST(StoreFaultTest, ASpoolFailingForAnotherCauseThanSpaceKeepsTheReserve) {
+  StoreOnAFailingDisk disk;
+  disk.AddRecord("R1");
+  disk.FailDatabase(FileOperation::kWrite, FileFault::kDiskFull);
+  PlanFault({FileOperation::kWrite, disk.spool, FileFault::kIoError, 0, true, 0});
+  testing::internal::CaptureStderr();
+  disk.AddRecord("R2");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("磁盘空间不足"), std::string::npos) << said;
+  EXPECT_NE(said.find("未能写入" + disk.spool + ": "), std::string::npos) << said;
+  EXPECT_EQ(std::filesystem::file_size(disk.reserve), 1u << 20);
+  // The row still waits in memory and is written once the disk is back.
+  korvel::platform::ClearFaults();
+  EXPECT_TRUE(Eventually([&] { return disk.Records() == Strings{"R1", "R2"}; }));
 }
 
 // A spool line that went in whole but could not be flushed may or may not be on the disk:
@@ -241,7 +295,7 @@ TEST(StoreFaultTest, ARowWhoseSpoolFlushFailedIsSpooledOnceNotTwice) {
   testing::internal::CaptureStderr();
   disk.AddRecord("R2");
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(TWaitingSpool(disk.spool).Load().records.size(), 1u);
+  EXPECT_EQ(Spooled(disk.spool).records.size(), 1u);
 
   EXPECT_EQ(disk.Stop(), "未能写入数据库, 已保存在" + disk.spool +
                              ", 下次启动时写入: 发卡记录1条, 房间开始时间0个\n");
@@ -288,7 +342,7 @@ TEST(StoreFaultTest, TheOdbcSideMeetsTheFaultsInTheSqliteDriver) {
     disk.AddRecord("R2");
     EXPECT_GT(korvel::platform::FaultsMet(), met);
     EXPECT_TRUE(disk.LoggedWith(c.refusal)) << testing::PrintToString(disk.LogMessages());
-    EXPECT_EQ(TWaitingSpool(disk.spool).Load().records.size(), 1u);
+    EXPECT_EQ(Spooled(disk.spool).records.size(), 1u);
     EXPECT_EQ(RegisterIds(database), Strings{"R1"});
 
     korvel::platform::ClearFaults();

@@ -3,12 +3,16 @@
 // expectations; only a database's own refusal message differs between sides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "common/DateTime.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
+#include "doorlock/store/WaitingSpool.h"
 #include "record_store/StoreTestSupport.h"
 #include "record_store/TestDatabases.h"
 
@@ -39,6 +43,9 @@ class AnotherDeskAddsTheRoomFirst : public TDatabaseSide {
     side_->InsertRoom(room, start);
   }
   void InsertCardRecord(const TCardRecord& record) override { side_->InsertCardRecord(record); }
+  bool InsertCardRecordOnce(const TCardRecord& record) override {
+    return side_->InsertCardRecordOnce(record);
+  }
 
  private:
   std::unique_ptr<TDatabaseSide> side_, other_desk_;
@@ -121,6 +128,70 @@ TEST_P(StoreSidesTest, InsertRefusedBecauseAnotherDeskAddedTheRoomBecomesTheUpda
   EXPECT_EQ(store->GetLastCheckInTime("000101"), At(2008, 5, 2, 9, 0));
 }
 
+// Two desks on one database cut the first cards of the same new rooms at once, with
+// starts a minute apart, now one desk later, now the other: each room keeps the later.
+TEST_P(StoreSidesTest, TwoDesksWritingTheFirstStartOfARoomKeepTheLaterOne) {
+  constexpr int kRooms = 40;
+  TDoorlockRecordManager other_desk;
+  other_desk.Open(database->MakeSide());
+  const auto start = [](int room, bool later) { return At(2008, 5, 1, 13, 30 + later, room); };
+  const auto write = [&](TDoorlockRecordManager& desk, bool first_desk) {
+    for (int room = 0; room < kRooms; ++room)
+      desk.UpdateLastCheckInTime("R" + std::to_string(room),
+                                 start(room, (room % 2 == 0) == first_desk));
+  };
+  std::thread first([&] { write(*store, true); });
+  write(other_desk, false);
+  first.join();
+  Strings expected;
+  for (int room = 0; room < kRooms; ++room)
+    expected.push_back("R" + std::to_string(room) + "|" +
+                       korvel::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", start(room, true)));
+  std::sort(expected.begin(), expected.end());
+  Strings rooms = RoomRows();
+  std::sort(rooms.begin(), rooms.end());
+  EXPECT_EQ(rooms, expected) << testing::PrintToString(globals.LogMessages());
+  // A start earlier than the room's is not written over it.
+  store->UpdateLastCheckInTime("R0", start(0, false));
+  EXPECT_EQ(store->GetLastCheckInTime("R0"), start(0, true));
+}
+
+// A card record the database already holds with every one of its values, times to the
+// millisecond, is not written again when the spool replays it after a crash that came
+// between the insert and the spool's rewrite.
+TEST_P(StoreSidesTest, ARowTheSpoolReplaysThatTheDatabaseHoldsIsNotWrittenTwice) {
+  TCardRecord written{"R1",
+                      "110803151430",
+                      "000101",
+                      1,
+                      At(2008, 5, 1, 13, 30, 0, 1),
+                      At(2008, 5, 1, 14, 0),
+                      At(2008, 5, 3, 13, 0),
+                      true,
+                      "张三",
+                      At(2008, 5, 1, 14, 5, 6, 789)};
+  store->AddIssueCardRecord(written.RegisterId, written.CardNo, written.RoomNo, 1,
+                            written.LastCheckInTime, written.CheckInTime, written.CheckOutTime,
+                            written.IsCopy, written.GuestName, written.OpratingTime);
+  TCardRecord next = written;
+  next.OpratingTime += 1.0 / 86400000;  // a millisecond later: another card
+  {
+    TWaitingSpool spool(dir.Path() + "/WaitingRows.spool");
+    std::string error;
+    ASSERT_TRUE(spool.AppendRecord(written, error)) << error;
+    ASSERT_TRUE(spool.AppendRecord(next, error)) << error;
+    ASSERT_TRUE(spool.AppendStart("000101", At(2008, 5, 1, 13, 30), error)) << error;
+  }
+  store.reset();
+  store = std::make_unique<TDoorlockRecordManager>();
+  store->Open(database->MakeSide(), dir.Path());
+  EXPECT_TRUE(Eventually([&] { return store->Status().RowsWaiting() == 0; }));
+  EXPECT_EQ(RecordIds(), (Strings{"R1", "R1"}));
+  const Strings log = globals.LogOnceWaitingRowsAreWritten();
+  EXPECT_NE(std::find(log.begin(), log.end(), "已在数据库中的等待记录1条, 未再写入"), log.end())
+      << testing::PrintToString(log);
+}
+
 TEST_P(StoreSidesTest, SecondAddRoomForAKeyIsRefusedAndLogged) {
   store->AddRoom("000101", At(2008, 5, 1, 13, 30));
   store->AddRoom("000101", At(2008, 5, 2, 9, 0));
@@ -201,6 +272,44 @@ TEST_P(StoreSidesTest, RowsRefusedDuringAnOutageAreWrittenInOrderOnceItEnds) {
   // R4 joined the waiting rows, or came after them once the retry had written them; the
   // retry logs once it has written every waiting row.
   globals.LogOnceWaitingRowsAreWritten();
+}
+
+// A server that hangs (stopped with SIGSTOP: connections stay open, nothing answers, no
+// time-out of the driver's fires) costs the calls of one IssueCard one wait of about a
+// second, said once in the log; the next IssueCard does not wait at all. The rows wait and
+// are written once each when the server goes on.
+TEST_P(StoreSidesTest, AHungServerHoldsAnIssueCardUpOnceAndItsRowsWaitUntilItAnswers) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "only a database server can hang";
+  AddRecord(1);
+  const auto issue_card = [&](int n) {
+    const auto begin = std::chrono::steady_clock::now();
+    store->GetLastCheckInTime("000101");
+    store->UpdateLastCheckInTime("000101", At(2008, 5, 1, 13, n));
+    AddRecord(n);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 begin)
+        .count();
+  };
+  store_test::Postgres::Cluster().SignalAll(SIGSTOP);
+  const long first = issue_card(2);
+  const long second = issue_card(3);
+  RecordProperty("first_issue_card_ms", static_cast<int>(first));
+  RecordProperty("second_issue_card_ms", static_cast<int>(second));
+  std::cout << "store calls of an IssueCard while the server hangs: " << first << " ms, then "
+            << second << " ms" << std::endl;
+  const Strings log = globals.LogMessages();
+  EXPECT_EQ(
+      std::count_if(log.begin(), log.end(),
+                    [](const std::string& line) { return line.rfind("数据库无应答", 0) == 0; }),
+      1)
+      << testing::PrintToString(log);
+  EXPECT_EQ(store->Status().RowsWaiting(), 3u);
+  EXPECT_FALSE(store->Status().database_takes_writes);
+
+  store_test::Postgres::Cluster().SignalAll(SIGCONT);
+  EXPECT_TRUE(Eventually([&] { return store->Status().RowsWaiting() == 0; }));
+  EXPECT_EQ(RecordIds(), (Strings{"R1", "R2", "R3"}));
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:03:00.000"});
 }
 
 TEST_P(StoreSidesTest, StopWithRowsStillRefusedSaysHowManyAreLost) {

@@ -75,6 +75,8 @@ inline std::vector<std::string> Rows(const std::string& path, const std::string&
     sqlite3_close(db);
     return rows;
   }
+  // The store's own thread may hold the file for a moment (a batch, a checkpoint).
+  sqlite3_busy_timeout(db, 5000);
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
     ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);

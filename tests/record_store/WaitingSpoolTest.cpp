@@ -2,10 +2,16 @@
 // a line cut short by a full disk or a crash costs that row only. Then the store: rows
 // that wait when it stops are written after the next start.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "doorlock/DoorlockRecordManagerUnit.h"
@@ -47,7 +53,7 @@ TEST(WaitingSpoolTest, RowsComeBackInOrderWhateverTheirTextsHold) {
   ASSERT_TRUE(spool.AppendStart("01\t02", 39570.25, error));
 
   // A new spool object, as at the next start.
-  const TWaitingRows rows = TWaitingSpool(spool.Path()).Load();
+  const TWaitingRows rows = ReadSpoolText(ReadBytes(spool.Path())).rows;
   EXPECT_EQ(rows.starts, (std::map<std::string, TDateTime>{{"01\t02", 39570.25}}));
   ASSERT_EQ(rows.records.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(Same(rows.records[i], records[i])) << i;
@@ -65,10 +71,12 @@ TEST(WaitingSpoolTest, ALineCutShortCostsThatRowOnly) {
   TWaitingSpool after_restart(path);
   ASSERT_TRUE(after_restart.AppendRecord(Record("R3", "c", 3), error));
 
-  const TWaitingRows rows = TWaitingSpool(path).Load();
-  ASSERT_EQ(rows.records.size(), 2u);
-  EXPECT_EQ(rows.records[0].RegisterId, "R1");
-  EXPECT_EQ(rows.records[1].RegisterId, "R3");
+  const TSpoolText text = ReadSpoolText(ReadBytes(path));
+  ASSERT_EQ(text.rows.records.size(), 2u);
+  EXPECT_EQ(text.rows.records[0].RegisterId, "R1");
+  EXPECT_EQ(text.rows.records[1].RegisterId, "R3");
+  // The cut line is kept for the file set aside, not dropped.
+  EXPECT_EQ(text.rejected.size(), 1u);
 
   ASSERT_TRUE(after_restart.Rewrite({}, error)) << error;
   EXPECT_FALSE(std::filesystem::exists(path));
@@ -108,3 +116,162 @@ TEST(WaitingSpoolTest, RowsWaitingAtAStopAreWrittenAfterTheNextStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files set aside next to the spool.
+Strings KeptFiles(const std::string& folder) {
+  Strings kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("WaitingRows.spool.", 0) == 0 && name.size() > 5 &&
+        name.compare(name.size() - 5, 5, ".kept") == 0)
+      kept.push_back(entry.path().string());
+  }
+  return kept;
+}
+
+// Only this program writes the spool: whatever else lies under its name is set aside, not
+// followed, read, removed or written, and the store starts without waiting on it. Rows of
+// a spool that fail a request's checks are kept aside too; its good rows are written.
+TEST(WaitingSpoolTest, ASpoolTheServerDidNotWriteIsSetAsideAndNeverFollowedOrRemoved) {
+  const std::string good = SpoolLine(Record("R1", "张三", 39569.5));
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& spool, const std::string& folder)> make;
+    Strings written;  // RegisterIds in the database afterwards
+  };
+  std::vector<Case> cases = {
+      {"a folder",
+       [](const std::string& spool, const std::string&) {
+         std::filesystem::create_directory(spool);
+       },
+       {}},
+      {"lines that cannot be parsed",
+       [&](const std::string& spool, const std::string&) {
+         std::ofstream(spool, std::ios::binary) << "garbage\n" << good << "C\tshort\t.\n";
+       },
+       {"R1"}},
+      {"invalid UTF-8",
+       [&](const std::string& spool, const std::string&) {
+         TCardRecord bad = Record("R2", "x", 39569.5);
+         bad.GuestName = "\xff\xfe";
+         std::ofstream(spool, std::ios::binary) << good << SpoolLine(bad);
+       },
+       {"R1"}},
+      {"a 20 MiB field",
+       [&](const std::string& spool, const std::string&) {
+         TCardRecord big = Record("R2", std::string(20 << 20, 'x'), 39569.5);
+         std::ofstream(spool, std::ios::binary) << SpoolLine(big) << good;
+       },
+       {"R1"}},
+  };
+#ifndef _WIN32
+  cases.push_back({"a FIFO",
+                   [](const std::string& spool, const std::string&) {
+                     ASSERT_EQ(::mkfifo(spool.c_str(), 0600), 0);
+                   },
+                   {}});
+  cases.push_back({"a link to another file",
+                   [&](const std::string& spool, const std::string& folder) {
+                     std::ofstream(folder + "/other.txt") << good;
+                     std::filesystem::create_symlink(folder + "/other.txt", spool);
+                   },
+                   {}});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TestGlobals globals(dir);
+    const std::string database = dir.Path() + "/Client.mdb";
+    const std::string spool = dir.Path() + "/WaitingRows.spool";
+    ASSERT_TRUE(CreateDoorlockDatabase(database));
+    c.make(spool, dir.Path());
+    const std::string other = std::filesystem::exists(dir.Path() + "/other.txt")
+                                  ? ReadBytes(dir.Path() + "/other.txt")
+                                  : "";
+    testing::internal::CaptureStderr();
+    {
+      TDoorlockRecordManager store;
+      store.Open(std::make_unique<TSqliteSide>(database), dir.Path());
+      EXPECT_TRUE(Eventually([&] { return store.Status().RowsWaiting() == 0; }));
+      // A row refused now goes into a spool of the server's own.
+      std::filesystem::rename(database, database + ".away");
+      store.AddIssueCardRecord("R9", "9", "000101", 1, 39569.5, 39569.5, 39570, false, "G",
+                               39569.7);
+      EXPECT_EQ(ReadSpoolText(ReadBytes(spool)).rows.records.size(), 1u);
+      std::filesystem::rename(database + ".away", database);
+      EXPECT_TRUE(Eventually([&] { return store.Status().RowsWaiting() == 0; }));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const Strings kept = KeptFiles(dir.Path());
+    ASSERT_EQ(kept.size(), 1u) << said;
+    EXPECT_NE(said.find("was set aside as " + kept[0]), std::string::npos) << said;
+    const Strings log = globals.LogMessages();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find("was set aside as " + kept[0]) != std::string::npos;
+    })) << testing::PrintToString(log);
+    Strings ids = c.written;
+    ids.push_back("R9");
+    EXPECT_EQ(Rows(database, "select RegisterId from T_IssueCardRecord order by Id"), ids);
+    if (!other.empty()) {
+      EXPECT_EQ(ReadBytes(dir.Path() + "/other.txt"), other);
+      EXPECT_TRUE(std::filesystem::is_symlink(kept[0]));
+    }
+  }
+}
+
+}  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// What TWaitingSpool::Load makes of an unreadable spool in `folder`: the problem it says,
+// empty when none. Root reads every file, so as root the load runs in a child that has
+// dropped to the user nobody.
+std::string ProblemOfAnUnreadableSpool(const std::string& folder) {
+  const std::string spool = folder + "/WaitingRows.spool";
+  std::ofstream(spool) << SpoolLine(Record("R1", "a", 1));
+  ::chmod(spool.c_str(), 0);
+  if (::geteuid() != 0) {
+    std::string problem;
+    EXPECT_TRUE(TWaitingSpool(spool).Load(problem).records.empty());
+    return problem;
+  }
+  ::chmod(folder.c_str(), 0777);
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    std::string problem = "could not become nobody";
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) TWaitingSpool(spool).Load(problem);
+    const ssize_t written = ::write(pipe_ends[1], problem.data(), problem.size());
+    ::_exit(written == static_cast<ssize_t>(problem.size()) ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  std::string problem;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;) problem.append(chunk, n);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return problem;
+}
+
+// A spool another owner made unreadable is neither removed nor taken for empty: it is set
+// aside, with the system's reason, for an administrator to look at.
+TEST(WaitingSpoolTest, AnUnreadableSpoolIsSetAsideWithTheReasonNotRemoved) {
+  TempDir dir;
+  const std::string problem = ProblemOfAnUnreadableSpool(dir.Path());
+  EXPECT_NE(problem.find("it cannot be read: Permission denied"), std::string::npos) << problem;
+  const Strings kept = KeptFiles(dir.Path());
+  ASSERT_EQ(kept.size(), 1u) << problem;
+  EXPECT_NE(problem.find("was set aside as " + kept[0]), std::string::npos) << problem;
+  ::chmod(kept[0].c_str(), 0600);
+  EXPECT_EQ(ReadSpoolText(ReadBytes(kept[0])).rows.records.size(), 1u);
+}
+
+}  // namespace
+#endif

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,8 @@
 #include "EncoderSimProcess.h"
 #include "ServerProcess.h"
 #include "common/Text.h"
+#include "doorlock/store/WaitingSpool.h"
+#include "platform/Files.h"
 
 namespace korvel_test {
 namespace {
@@ -303,6 +306,77 @@ TEST_F(FullDiskTest, RowsRefusedOnAFullDiskSurviveARestartOnTheFullDisk) {
             "111,112,113,114,115,116");
   EXPECT_TRUE(WaitUntil([&] { return !fs::exists(dir.Path() + "/WaitingRows.spool"); }));
   EXPECT_EQ(server->Terminate(), 0);
+}
+
+// A disk that fills by itself while requests come: the daily log, whose lines here are
+// long, may lose lines, but it never takes the reserve's room from the spool, so every
+// card answered 200 keeps its row, across a stop, and is written once space is back.
+TEST_F(FullDiskTest, TheReserveServesTheSpoolBeforeTheLog) {
+  constexpr int kCards = 120;
+  // About 16 KiB of log a request, 200 bytes of spool: the reserve's MiB given to the log
+  // would last some sixty requests.
+  const std::string long_id = "<RequestID>" + std::string(15000, '7') + "</RequestID>";
+  auto server = std::make_unique<ServerProcess>(dir.Path());
+  EXPECT_EQ(Ask(server->Port(), IssueCard(1, 1)).Code(), "200");
+  CardRecords records(database);
+  {
+    const Filler full(dir.Path() + "/filler");
+    for (int card = 2; card <= kCards; ++card) {
+      std::string request = IssueCard(1 + card / 100, card % 100);
+      request.replace(request.find("<RequestID></RequestID>"), 23, long_id);
+      EXPECT_EQ(Ask(server->Port(), request).Code(), "200") << card;
+    }
+    // Standard error lies on the full disk too: the spool itself shows what it kept.
+    std::string spooled;
+    korvel::platform::ReadRegularFile(dir.Path() + "/WaitingRows.spool", spooled);
+    EXPECT_EQ(ReadSpoolText(spooled).rows.records.size(), kCards - 1u);
+    EXPECT_EQ(server->Terminate(), 0);
+  }
+  server = std::make_unique<ServerProcess>(dir.Path());
+  EXPECT_TRUE(WaitUntil([&] {
+    return records.Text("select count(*) from T_IssueCardRecord", {}) == std::to_string(kCards);
+  })) << records.Text("select count(*) from T_IssueCardRecord", {});
+  EXPECT_EQ(server->Terminate(), 0);
+}
+
+// A disk full when the server starts leaves no room for the reserve; once space is
+// freed the running server makes it, without a restart.
+TEST_F(FullDiskTest, TheReserveIsMadeOnceSpaceReturnsWithoutARestart) {
+  const std::string reserve = dir.Path() + "/SpaceReserve.bin";
+  std::unique_ptr<ServerProcess> server;
+  {
+    const Filler full(dir.Path() + "/filler");
+    server = std::make_unique<ServerProcess>(dir.Path());
+    EXPECT_LT(fs::exists(reserve) ? fs::file_size(reserve) : 0, 1u << 20);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(reserve) && fs::file_size(reserve) == 1u << 20; }));
+  EXPECT_EQ(server->Terminate(), 0);
+}
+
+// A data folder where nothing can be written keeps no card record: a headless start says
+// so on standard error, which a service manager's journal keeps, and fails.
+TEST(DatabaseFaultTest, ADataFolderWhereNothingCanBeWrittenFailsTheHeadlessStart) {
+  TempDir dir;
+  const std::string data = dir.Path() + "/data";
+  fs::create_directory(data);
+  const SmallDisk disk{data};
+  if (!disk.Failure().empty())
+    GTEST_SKIP() << "cannot mount a small file system: " << disk.Failure();
+  WriteOptions(data, /*save_records=*/true);
+  InitDatabase(data);
+  if (::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    GTEST_SKIP() << "cannot make the folder read-only: " << std::strerror(errno);
+  const pid_t pid = ServerProcess::Spawn({"--headless", "--dir", data}, dir.Path());
+  int status = 0;
+  if (!WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string said = ReadBytes(dir.Path() + "/stderr.txt");
+  EXPECT_NE(said.find("The data folder " + data + " cannot be written (Read-only file system)"),
+            std::string::npos)
+      << said;
 }
 
 // The previous guest's start in T_Room must not reach the new guest's copy card while

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +95,34 @@ class PostgresCluster {
   }
 
   uint16_t Port() const { return port_; }
+
+  // Sends `signal` to the server and every process it started: SIGSTOP makes a server
+  // that hangs (connections stay open, nothing answers), SIGCONT lets it go on.
+  void SignalAll(int signal) const {
+    std::ifstream pid_file(folder_ + "/data/postmaster.pid");
+    pid_t server = 0;
+    pid_file >> server;
+    if (server <= 0) throw std::runtime_error("no postmaster.pid");
+    std::vector<pid_t> pids{server};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      // pid (comm) state ppid ...: the command may hold blanks, its ")" ends it.
+      const size_t close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      char state = 0;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (parent == server) pids.push_back(std::stoi(name));
+    }
+    // The server last on a stop and first on a go, so it never starts what it cannot see.
+    if (signal == SIGSTOP) std::reverse(pids.begin(), pids.end());
+    for (const pid_t pid : pids) ::kill(pid, signal);
+  }
 
  private:
   static std::string FindBinFolder() {
