@@ -103,7 +103,8 @@ void TellLogFailure(const std::string& folder, const std::string& why) {
 
 // A data folder where nothing can be written keeps no card record, spool or log: said on
 // every channel an operator may watch (the daily log if it still can, standard error,
-// which a service manager's journal keeps, a message box when windowed). True when so.
+// which a service manager's journal keeps, the service's status: systemd's STATUS= or the
+// Windows event log, a message box when windowed). True when so.
 bool SaidDataFolderUnwritable(const std::string& dir, bool windowed) {
   const std::string& problem = DoorlockRecordManager->DataFolderProblem();
   if (problem.empty()) return false;
@@ -111,6 +112,7 @@ bool SaidDataFolderUnwritable(const std::string& dir, bool windowed) {
                            "): no card record, waiting row or log line can be kept there.";
   WriteLog(line);
   std::cerr << line << std::endl;
+  korvel::platform::TellServiceStatus(line, korvel::platform::ServiceEvent::kError);
   if (windowed) ShowMessageBox({line, "提示", TMessageIcon::Error});
   return true;
 }
