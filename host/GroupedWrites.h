@@ -5,12 +5,14 @@
 //
 // Write returns once the sink has had the caller's bytes, whole, after those of every
 // Write that joined the queue before it. Write may be called from any thread; the sink is
-// called by one thread at a time, never under the queue's lock, and must not call Write
-// of the same object. What the sink throws reaches the caller whose thread called it; the
+// called by one thread at a time, with no lock held, and must not call Write of the same
+// object. What the sink throws reaches the caller whose thread called it; the
 // bytes of the others it was given are then taken as written (lost, as the sink's own
 // failures lose them).
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -33,13 +35,20 @@ class TGroupedWrites {
  private:
   struct TQueued;
 
-  // Ends the head's turn: the callers of `first` to `last` are woken, done, and the next
+  // Waits, spinning for about a turn's length before it sleeps, until `self` is done or is
+  // the head; returns which.
+  int AwaitTurn(TQueued& self);
+  // Ends the head's turn: the callers behind `first` up to `last` are done, and the next
   // in the queue becomes its head.
   void FinishTurn(TQueued* first, TQueued* last);
 
   const TSink sink_;
-  std::mutex mutex_;
-  TQueued* head_ = nullptr;  // the queue, oldest first; guarded by mutex_
-  TQueued* tail_ = nullptr;
+  // The queue: callers link themselves behind the last one, without a lock, as an MCS
+  // lock's waiters do; the head follows the links.
+  std::atomic<TQueued*> tail_{nullptr};
   std::string batch_;  // the head's, for the bytes of more than one caller
+  // Where a caller that has spun long enough sleeps until told.
+  std::mutex sleep_mutex_;
+  std::condition_variable sleep_woken_;
+  std::atomic<int> sleepers_{0};
 };
