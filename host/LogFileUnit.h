@@ -2,9 +2,9 @@
 // (yyyymmdd.LOG); each line is "yyyy-mm-dd hh:nn:ss " + message + CR LF, in GBK.
 //
 // WriteLog is safe from any thread, and a line is in the file when WriteLog returns:
-// nothing is held back in memory. Lines of several threads at once go in together, in one
-// write by the first of them (TGroupedWrites), each thread's lines whole and in the order
-// it wrote them; WriteLines appends several lines so, together.
+// nothing is held back in memory. The lines of threads writing at once go in with one
+// write by the thread at the head of their queue (host/GroupedWrites.h), each thread's
+// whole and in the order it wrote them; WriteLines appends several lines so, together.
 //
 // Every line goes into the file that bears FileName when its write begins. The file is
 // kept open between writes; a file moved aside, deleted or replaced meanwhile is left and
