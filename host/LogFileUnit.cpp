@@ -1,12 +1,16 @@
 #include "host/LogFileUnit.h"
 
 #include <filesystem>
-#include <mutex>
+#include <utility>
 
 #include "common/Text.h"
 #include "platform/Utf8Path.h"
 
 TLogFile* LogFile = nullptr;
+
+TLogFile::TLogFile(std::string file_name)
+    : FileName(std::move(file_name)),
+      writes_([this](const std::string& lines) { AppendToNamedFile(lines); }) {}
 
 TLogFile::~TLogFile() = default;
 
@@ -16,40 +20,43 @@ std::string TLogFile::Line(const std::string& message) {
          "\r\n";
 }
 
-void TLogFile::WriteLines(const std::string& lines) const {
-  {
-    // The common case. Whole lines appended with one write never mix with another's
-    // (the file is opened for appending), so writers share the lock; it only keeps the
-    // descriptor from being closed under them. Keeping the file open costs one stat per
-    // append where opening it anew would cost an open and a close.
-    std::shared_lock<std::shared_mutex> lock(mutex_);
-    if (file_.IsOpen() && !failed_ && file_.IsNamedBy(FileName)) {
-      Append(lines);
-      return;
-    }
-  }
-  std::unique_lock<std::shared_mutex> lock(mutex_);
-  if (file_.IsOpen() && !file_.IsNamedBy(FileName)) {
+void TLogFile::WriteLines(const std::string& lines) const { writes_.Write(lines); }
+
+void TLogFile::AppendToNamedFile(const std::string& lines) {
+  if (file_.IsOpen() && !NameLeadsToOpenFile()) {
     file_.Close();
     cut_ = false;  // a line cut short stays at the end of the file moved aside
   }
   if (file_.IsOpen() && failed_) file_.Close();
-  if (!file_.IsOpen()) {
-    std::string why;
-    if (!file_.Open(FileName, why)) {
-      NoticeFailure(why);
-      return;
-    }
-    failed_ = false;
-  }
+  if (!file_.IsOpen() && !Open()) return;
   Append(lines);
 }
 
-void TLogFile::Append(const std::string& lines) const {
+bool TLogFile::NameLeadsToOpenFile() {
+  if (!watching_) return file_.IsNamedBy(FileName);
+  if (!name_watch_.TakeChange() && !file_.IsDeletePending()) return true;
+  // Watched anew before the look-up, so that a change after it is told next time.
+  watching_ = name_watch_.Watch(FileName);
+  return file_.IsNamedBy(FileName);
+}
+
+bool TLogFile::Open() {
+  // Watched from before the open: a change between the two is told at the next write.
+  watching_ = name_watch_.Watch(FileName);
+  std::string why;
+  if (!file_.Open(FileName, why)) {
+    NoticeFailure(why);
+    return false;
+  }
+  failed_ = false;
+  return true;
+}
+
+void TLogFile::Append(const std::string& lines) {
   // A short write (a full disk) loses the rest, and the next line starts on a freshly
   // opened file. What did reach the file may end inside a line: the next line written
   // there ends it first, or the two would run together as one.
-  const bool after_cut = cut_.exchange(false);
+  const bool after_cut = std::exchange(cut_, false);
   const std::string text = after_cut ? "\r\n" + lines : lines;
   std::string why;
   size_t written = 0;
@@ -59,8 +66,8 @@ void TLogFile::Append(const std::string& lines) const {
   NoticeFailure(why);
 }
 
-void TLogFile::NoticeFailure(const std::string& why) const {
-  if (!failure_notice_ || noticed_.exchange(true)) return;
+void TLogFile::NoticeFailure(const std::string& why) {
+  if (!failure_notice_ || std::exchange(noticed_, true)) return;
   failure_notice_(korvel::platform::Utf8Of(korvel::platform::PathOf(FileName).parent_path()), why);
 }
 

@@ -1,23 +1,34 @@
 // The daily log. One file per run, named after the day the program started
 // (yyyymmdd.LOG); each line is "yyyy-mm-dd hh:nn:ss " + message + CR LF, in GBK.
 //
-// WriteLog is safe from any thread: each call appends one whole line with one write to
-// the file opened for appending, so lines never mix; WriteLines appends several so. Every
-// line goes into the file that bears FileName at the moment of the call: the file is kept
-// open between lines, but a file moved aside or deleted meanwhile (its name no longer
-// leads to the open file) is left and a new one made, as is one that could not be opened
-// or failed a write. Nothing is held back in memory: a line is in the file when WriteLog
-// returns. Input/output errors are swallowed; the first one is told to the failure
-// notice, if there is one. A line cut short by a full disk is ended before the next line,
-// which starts on a line of its own.
+// WriteLog is safe from any thread, and a line is in the file when WriteLog returns:
+// nothing is held back in memory. The lines of threads writing at once go in with one
+// write by the thread at the head of their queue (host/GroupedWrites.h), each thread's
+// whole and in the order it wrote them; WriteLines appends several lines so, together.
+//
+// Every line goes into the file that bears FileName when its write begins. The file is
+// kept open between writes; a file moved aside, deleted or replaced meanwhile is left and
+// a new one made, as is one that could not be opened or failed a write. The name is not
+// looked up at every write: the system's notice of changes to the log's folder
+// (platform/FileNameWatch.h) says when it may have changed, and only then is it looked up;
+// where the folder gives no notice, it is looked up at every write. A line written in the
+// instant after an outside rename or deletion may still go into the moved or deleted
+// file: on Linux only when its write had begun before the change was made (the notice is
+// queued before the renaming call returns), on Windows also in the moment the notice takes
+// to arrive. Such a line lies in the moved file, or goes with the deleted one, as a line
+// written just before the change would.
+//
+// Input/output errors are swallowed; the first one is told to the failure notice, if
+// there is one. A line cut short by a full disk is ended before the next line, which
+// starts on a line of its own.
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <shared_mutex>
 #include <string>
 
 #include "common/DateTime.h"
+#include "host/GroupedWrites.h"
+#include "platform/FileNameWatch.h"
 #include "platform/Files.h"
 
 class TLogFile {
@@ -25,7 +36,7 @@ class TLogFile {
   // Told once, on the writing thread, that a line was lost: the log's folder and why.
   using TFailureNotice = std::function<void(const std::string& folder, const std::string& why)>;
 
-  explicit TLogFile(std::string file_name) : FileName(std::move(file_name)) {}
+  explicit TLogFile(std::string file_name);
   ~TLogFile();
   TLogFile(const TLogFile&) = delete;
   TLogFile& operator=(const TLogFile&) = delete;
@@ -44,18 +55,26 @@ class TLogFile {
   const std::string FileName;
 
  private:
+  // Appends whole lines to the file that bears FileName; called by one thread at a time
+  // (the head of writes_). Everything below writes_ is that thread's.
+  void AppendToNamedFile(const std::string& lines);
+  // False when the open file may no longer bear FileName and does not.
+  bool NameLeadsToOpenFile();
+  // Opens the file bearing FileName, watching its name from before the open.
+  bool Open();
   // Writes whole lines to file_ with one write; marks the file failed on a short write.
-  void Append(const std::string& lines) const;
+  void Append(const std::string& lines);
   // Tells the failure notice about the first lost line and why it was lost.
-  void NoticeFailure(const std::string& why) const;
+  void NoticeFailure(const std::string& why);
 
-  // Shared while writing a line, exclusive while the file is opened or closed.
-  mutable std::shared_mutex mutex_;
-  mutable korvel::platform::AppendFile file_;
-  mutable std::atomic<bool> failed_{false};  // a write failed: open the file again
-  mutable std::atomic<bool> cut_{false};     // the file ends in a line cut short
-  mutable std::atomic<bool> noticed_{false};
   TFailureNotice failure_notice_;
+  mutable TGroupedWrites writes_;
+  korvel::platform::AppendFile file_;
+  korvel::platform::FileNameWatch name_watch_;
+  bool watching_ = false;  // name_watch_ tells changes of FileName
+  bool failed_ = false;    // a write failed: open the file again
+  bool cut_ = false;       // the file ends in a line cut short
+  bool noticed_ = false;
 };
 
 // The log of the run; null until start-up makes it.

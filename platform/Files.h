@@ -73,6 +73,11 @@ class AppendFile {
 
   // True when `path` names the open file (it was not moved aside or deleted).
   bool IsNamedBy(const std::string& path) const;
+  // True when the open file was deleted but keeps its name until the last handle to it
+  // closes, as Windows does unless it deletes the POSIX way, telling no change of its
+  // folder meanwhile. One query of the open handle, no look-up of a name; always false on
+  // POSIX, where a deleted file loses its name at once.
+  bool IsDeletePending() const;
 
  private:
   bool OpenWith(const std::string& path, bool own, std::string& error);

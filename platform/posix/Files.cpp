@@ -224,4 +224,6 @@ bool AppendFile::IsNamedBy(const std::string& path) const {
   return ::stat(path.c_str(), &st) == 0 && st.st_dev == volume_ && st.st_ino == file_;
 }
 
+bool AppendFile::IsDeletePending() const { return false; }
+
 }  // namespace korvel::platform

@@ -297,4 +297,10 @@ bool AppendFile::IsNamedBy(const std::string& path) const {
   return same;
 }
 
+bool AppendFile::IsDeletePending() const {
+  FILE_STANDARD_INFO info{};
+  return ::GetFileInformationByHandleEx(Handle(handle_), FileStandardInfo, &info, sizeof info) &&
+         info.DeletePending;
+}
+
 }  // namespace korvel::platform
