@@ -118,17 +118,22 @@ bool SaidDataFolderUnwritable(const std::string& dir, bool windowed) {
 }
 
 // The listener without a window, until a stop request arrives; a service manager is told
-// when it serves and when it stops. The listener's lines go to `show_line`; the line that
-// says it listens waits for `port_opening`, if any, so that what the encoder's opening
-// said comes before it. Returns the exit code: 0 after a stop request, 1 when the port
-// could not be taken (its message is shown already).
+// when it serves and when it stops. The listener's lines go to `show_line`. With
+// `port_opening`, the port listens at once but takes its first connection only once the
+// encoder's port has opened, so that what the opening said (its failure above all) comes
+// before any request's lines, as in a windowed start; the line that says it listens waits
+// for it too. Returns the exit code: 0 after a stop request, 1 when the port could not be
+// taken (its message is shown already).
 int RunHeadless(korvel::platform::StopRequests& stop_requests,
                 const std::function<void(const std::string&)>& show_line,
                 TPortOpening* port_opening, const TStatusView& status_view) {
   const TModeOperations mode = ModeOperationsFor(InterfaceMode, {});
   TInfoMemo no_memo;
   TInterfaceListener listener(mode, &no_memo, show_line);
-  listener.StartServer();
+  if (port_opening)
+    listener.StartServer([port_opening] { port_opening->Wait(); });
+  else
+    listener.StartServer();
   if (port_opening) port_opening->Wait();
   if (!listener.TCPServer.Active()) return 1;
   const std::string listening = "Listening on port " + std::to_string(listener.TCPServer.Port());

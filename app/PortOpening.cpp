@@ -1,20 +1,21 @@
 #include "app/PortOpening.h"
 
-#include <future>
-
 #include "doorlock/BaseDoorlockUnit.h"
 
 TPortOpening::TPortOpening(TBaseDoorlock& device) {
-  std::promise<void> guarded;
+  std::promise<void> guarded, opened;
   std::future<void> taken = guarded.get_future();
-  thread_ = std::thread([&device, guarded = std::move(guarded)]() mutable {
-    DoorlockGuard guard;
-    guarded.set_value();
-    device.OpenPort();
-  });
+  opened_ = opened.get_future().share();
+  thread_ =
+      std::thread([&device, guarded = std::move(guarded), opened = std::move(opened)]() mutable {
+        {
+          DoorlockGuard guard;
+          guarded.set_value();
+          device.OpenPort();
+        }
+        opened.set_value();
+      });
   taken.wait();
 }
 
-void TPortOpening::Wait() {
-  if (thread_.joinable()) thread_.join();
-}
+TPortOpening::~TPortOpening() { thread_.join(); }

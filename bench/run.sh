@@ -43,17 +43,8 @@ cmake --build "$build" -j"$(nproc)" \
 bin=$build/bin
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
 
-work=$(mktemp -d)
-pids=()
-pg_dir=""
-pg_stop=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  if [ ${#pg_stop[@]} -gt 0 ]; then "${pg_stop[@]}" >/dev/null 2>&1 || true; fi
-  rm -rf "$work" "$pg_dir"
-}
-trap cleanup EXIT
+# shellcheck source=lib/work-folder.sh
+. "$root/bench/lib/work-folder.sh"
 
 # shellcheck source=../scripts/lib/within.sh
 . "$root/scripts/lib/within.sh"
@@ -276,27 +267,10 @@ measure_store() {
     "$(median "${kept_cps[@]}")" "$(median "${none_cps[@]}")" "$store_ratio")")
 }
 
-# A PostgreSQL server of the run's own in a new folder on a free port, made as the store's
-# tests make theirs (PostgreSQL refuses to run as root: as root its programs run as the
-# user postgres), with PostgreSQL's defaults otherwise, fsync included.
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1 || true)
-pg_connection=""
-if [ -n "$pg_bin" ]; then
-  as_postgres=()
-  pg_dir=$(mktemp -d)
-  if [ "$(id -u)" = 0 ]; then
-    as_postgres=(runuser -u postgres --)
-    chown postgres: "$pg_dir"
-  fi
-  "${as_postgres[@]}" "$pg_bin/initdb" -D "$pg_dir/data" -A trust -U postgres -E UTF8 \
-    --locale=C -N >/dev/null
-  pg_port=$("$bin/pmsload" --free-port)
-  "${as_postgres[@]}" "$pg_bin/pg_ctl" start -w -D "$pg_dir/data" -l "$pg_dir/server.log" \
-    -o "-p $pg_port -k $pg_dir -c listen_addresses=127.0.0.1" >/dev/null
-  pg_stop=("${as_postgres[@]}" "$pg_bin/pg_ctl" stop -w -m fast -D "$pg_dir/data")
-  "${as_postgres[@]}" "$pg_bin/createdb" -h "$pg_dir" -p "$pg_port" -U postgres korvel
-  pg_connection="Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=$pg_port;Database=korvel;Uid=postgres"
-fi
+# A PostgreSQL server of the run's own (bench/lib/postgres.sh).
+# shellcheck source=lib/postgres.sh
+. "$root/bench/lib/postgres.sh"
+start_postgres
 
 store_rows=()
 declare -A store_figure

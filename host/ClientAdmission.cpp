@@ -99,5 +99,15 @@ void TClientAdmission::NoteOverLimit(const PeerAddress& peer, size_t limit) {
                 [&](const auto& entry) { return now - entry.second >= std::chrono::minutes(1); });
   over_limit_logged_[text] = now;
   WriteLog("Connections from " + text + " beyond " + std::to_string(limit) +
-           " open at once are closed (MaxConnectionsPerClient).");
+           " open at once: the one that waited longest without a request is closed for each new"
+           " one (MaxConnectionsPerClient).");
+}
+
+void TClientAdmission::NoteNearDescriptorLimit(size_t open) {
+  const auto now = std::chrono::steady_clock::now();
+  if (descriptor_limit_logged_ && now - *descriptor_limit_logged_ < std::chrono::minutes(1)) return;
+  descriptor_limit_logged_ = now;
+  WriteLog(std::to_string(open) +
+           " connections open, as many as the server's descriptors allow: the one that waited"
+           " longest without a request is closed for each new one.");
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,10 +27,13 @@ class TClientAdmission {
   // True when `peer`, the address of a connection just accepted, may send requests. Called
   // by the accept loop only.
   bool Admit(const korvel::platform::PeerAddress& peer);
-  // Logs that a connection from `peer` was closed because its address held `limit`
-  // connections open already ([SysOption] MaxConnectionsPerClient); at most once a minute
+  // Logs that a connection from `peer` found its address holding `limit` connections open
+  // already ([SysOption] MaxConnectionsPerClient), so one was closed; at most once a minute
   // for each address. Called by the accept loop only.
   void NoteOverLimit(const korvel::platform::PeerAddress& peer, size_t limit);
+  // Logs that the server holds `open` connections, as many as its descriptors allow, so
+  // one was closed; at most once a minute. Called by the accept loop only.
+  void NoteNearDescriptorLimit(size_t open);
 
  private:
   struct Network {
@@ -43,4 +47,5 @@ class TClientAdmission {
   std::vector<Network> networks_;
   std::set<std::string> refused_logged_;
   std::map<std::string, std::chrono::steady_clock::time_point> over_limit_logged_;
+  std::optional<std::chrono::steady_clock::time_point> descriptor_limit_logged_;
 };

@@ -14,8 +14,19 @@ std::string TConnection::ReadRequest() {
     const char* nul = std::find(buffer, buffer + got, '\0');
     request.append(buffer, static_cast<size_t>(nul - buffer));
     if (request.size() > kMaxRequestBytes) throw std::runtime_error("request too long");
-    if (nul != buffer + got) return request;
+    if (nul == buffer + got) continue;
+    int awaiting = kAwaitingRequest;
+    if (!state_.compare_exchange_strong(awaiting, kRequestRead))
+      throw std::runtime_error("connection abandoned before its request ended");
+    return request;
   }
+}
+
+bool TConnection::AbandonIfNoRequestYet() {
+  int awaiting = kAwaitingRequest;
+  if (!state_.compare_exchange_strong(awaiting, kAbandoned)) return false;
+  socket_.Abort();
+  return true;
 }
 
 void TConnection::WriteReply(const std::string& utf8) {

@@ -3,8 +3,11 @@
 //
 // StartServer takes the mode's port from SysOption, shows the mode's start line, then
 // listens, serving each connection with TCPServerExecute and the mode's handler, to the
-// peers that SysOption's AllowedClients admits (TClientAdmission). A port that cannot be
-// taken is reported with ShowErrorBox and the run goes on unserved.
+// peers that SysOption's AllowedClients admits (TClientAdmission), within the caps of
+// MaxConnectionsPerClient and of the process's descriptors. A port that cannot be taken is
+// reported with ShowErrorBox and the run goes on unserved. With `before_serving`, no
+// connection is taken before it has returned (it runs on the accept thread); peers
+// connect meanwhile and wait.
 // StopServer ends every open connection, joins its worker, then shows the stop line.
 #pragma once
 
@@ -28,7 +31,7 @@ class TInterfaceListener {
   TInterfaceListener(const TModeOperations& mode, TInfoMemo* info_memo, TShowLine show_line);
   ~TInterfaceListener() { TCPServer.Stop(); }
 
-  void StartServer();
+  void StartServer(std::function<void()> before_serving = {});
   void StopServer();
 
   TTCPServer TCPServer;

@@ -1,12 +1,12 @@
 #include "host/TcpServer.h"
 
-#include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace {
 
-using korvel::platform::kNoSocket;
 using korvel::platform::ListeningSocket;
+using korvel::platform::PeerAddress;
 
 // A request's deepest path (XML parsing, the record store, a back end) needs far less;
 // 1 MiB is also what the server's threads get on Windows. The process default (8 MiB)
@@ -15,10 +15,31 @@ using korvel::platform::ListeningSocket;
 constexpr size_t kWorkerStackBytes = 1 << 20;
 
 // How long the accept loop rests when it cannot take a connection (descriptors or
-// memory run out) instead of spinning on the error; connections wait in the queue.
+// memory run out) and no idle connection can make room, instead of spinning on the error;
+// connections wait in the queue.
 constexpr auto kShortageRest = std::chrono::milliseconds(100);
+// How long it rests while a connection given up for a descriptor is being closed.
+constexpr auto kClosingRest = std::chrono::milliseconds(1);
+
+// A served connection, closed as the task that served it goes: the pool lets a task's
+// captures go once its worker waits again, so the close never keeps the next connection
+// from the warm thread.
+struct TClosedAtEnd {
+  std::optional<TConnection> connection;
+  TClosedAtEnd() = default;
+  TClosedAtEnd(const TClosedAtEnd&) = delete;
+  TClosedAtEnd& operator=(const TClosedAtEnd&) = delete;
+  ~TClosedAtEnd() {
+    if (connection) connection->Close();
+  }
+};
 
 }  // namespace
+
+TTCPServer::TTCPServer()
+    : pool_({.stack_bytes = kWorkerStackBytes,
+             .idle_kept = kIdleWorkersKept,
+             .idle_linger = kIdleLinger}) {}
 
 void TTCPServer::Start(uint16_t port, TExecute execute, TAdmit admit) {
   Stop();
@@ -35,131 +56,114 @@ void TTCPServer::Start(uint16_t port, TExecute execute, TAdmit admit) {
   }
   port_ = listener_->Port();
   stopping_ = false;
-  ending_ = false;
   accept_thread_ = std::thread([this] { AcceptLoop(); });
 }
 
-void TTCPServer::LimitConnectionsPerPeer(size_t limit, TOverLimit over_limit) {
-  per_peer_limit_ = limit;
-  over_limit_ = std::move(over_limit);
+void TTCPServer::LimitConnections(size_t per_peer, size_t total, TAtCap at_cap) {
+  per_peer_limit_ = per_peer;
+  total_limit_ = total;
+  at_cap_ = std::move(at_cap);
 }
 
-void TTCPServer::ForgetConnection(const Worker& worker) {
-  const auto open = open_per_peer_.find({worker.peer.family, worker.peer.bytes});
-  if (open != open_per_peer_.end() && --open->second == 0) open_per_peer_.erase(open);
-}
+void TTCPServer::HoldAcceptingUntil(std::function<void()> ready) { ready_ = std::move(ready); }
 
 void TTCPServer::AcceptLoop() {
+  if (ready_) ready_();
   while (!stopping_) {
     ListeningSocket::AcceptFailure failure{};
     std::optional<ListeningSocket::Accepted> accepted = listener_->Accept(failure);
     if (!accepted) {
       if (stopping_) break;
-      if (failure == ListeningSocket::AcceptFailure::kShortage)
-        std::this_thread::sleep_for(kShortageRest);
+      if (failure != ListeningSocket::AcceptFailure::kShortage) continue;
+      // Out of descriptors: a connection that sends nothing gives its own back, so the
+      // next one queued (perhaps the PMS) can be taken. One at a time: while a connection
+      // given up is still being closed, its descriptor is on its way.
+      bool room_coming = false, made_room = false;
+      size_t open_now = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        room_coming = open_.size() > counted_;
+        if (!room_coming) made_room = AbandonIdleLongest(nullptr);
+        open_now = counted_;
+      }
+      if (made_room && at_cap_) at_cap_(PeerAddress{}, TCap::kTotal, open_now);
+      if (!room_coming && !made_room) std::this_thread::sleep_for(kShortageRest);
+      if (room_coming) std::this_thread::sleep_for(kClosingRest);
       continue;
     }
     if (admit_ && !admit_(accepted->peer)) continue;  // the socket closes with `accepted`
-    TConnection connection(std::move(accepted->socket));
     if (stopping_) break;
-    if (!Dispatch(connection, accepted->peer) && over_limit_)
-      over_limit_(accepted->peer, per_peer_limit_);
+    const TCapsMet met = Dispatch(TConnection(std::move(accepted->socket)), accepted->peer);
+    if (!at_cap_) continue;
+    if (met.per_peer) at_cap_(accepted->peer, TCap::kPerPeer, per_peer_limit_);
+    if (met.total) at_cap_(accepted->peer, TCap::kTotal, total_limit_);
   }
 }
 
-bool TTCPServer::Dispatch(TConnection& connection, const korvel::platform::PeerAddress& peer) {
-  Worker* worker = nullptr;
+TTCPServer::TCapsMet TTCPServer::Dispatch(TConnection connection, const PeerAddress& peer) {
+  const TPeerKey key{peer.family, peer.bytes};
+  TCapsMet met;
+  TOpenList::iterator open;
   {
-    std::unique_lock<std::mutex> lock(workers_mutex_);
-    // One client that opens connections without end must not take every descriptor
-    // and lock the PMS out: past its share, its connections are closed at once.
-    size_t& open = open_per_peer_[{peer.family, peer.bytes}];
-    if (per_peer_limit_ > 0 && open >= per_peer_limit_) return false;
-    ++open;
-    if (!idle_.empty()) {
-      worker = &idle_.front();
-      serving_.splice(serving_.end(), idle_, idle_.begin());
-      worker->connection.emplace(std::move(connection));
-      worker->peer = peer;
-      // Signalled after the lock is released, or the woken worker would at once wait for
-      // the lock this thread still holds. By then the worker may have served the
-      // connection, retired and been freed: the signal goes through a reference of its own.
-      const std::shared_ptr<std::condition_variable> handed = worker->handed;
-      lock.unlock();
-      handed->notify_one();
-      return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto counted = counted_per_peer_.find(key);
+    if (per_peer_limit_ > 0 && counted != counted_per_peer_.end() &&
+        counted->second >= per_peer_limit_) {
+      met.per_peer = true;
+      // Closed with `connection` when every connection of the address is busy.
+      if (!AbandonIdleLongest(&key)) return met;
     }
-    worker = &serving_.emplace_back();
-    worker->self = std::prev(serving_.end());
-    worker->connection.emplace(std::move(connection));
-    worker->peer = peer;
+    if (total_limit_ > 0 && counted_ >= total_limit_) {
+      met.total = true;
+      if (!AbandonIdleLongest(nullptr)) return met;
+    }
+    ++counted_per_peer_[key];
+    ++counted_;
+    open = open_.insert(open_.end(), Open{std::move(connection), key});
   }
   try {
-    // Made outside the lock: making a thread takes long, and every finishing worker needs
-    // the lock. Only Stop joins a worker that has never retired, and only once this loop
-    // has ended, so the thread is stored before anyone joins it.
-    korvel::platform::WorkerThread thread(kWorkerStackBytes,
-                                          [this, worker] { ServeConnections(*worker); });
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    worker->thread = std::move(thread);
+    pool_.Post([this, open, closed_at_end = std::make_shared<TClosedAtEnd>()] {
+      execute_(open->connection);
+      closed_at_end->connection.emplace(Unlist(open));
+    });
   } catch (const std::exception&) {
-    // No memory or thread to serve it: the connection is refused, its socket closed with
-    // the worker, and the listener goes on.
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    ForgetConnection(*worker);
-    serving_.erase(worker->self);
+    // No memory or thread to serve it: the connection is refused, its socket closed, and
+    // the listener goes on.
+    Unlist(open).Close();
   }
-  return true;
+  return met;
 }
 
-void TTCPServer::ServeConnections(Worker& worker) {
-  std::unique_lock<std::mutex> lock(workers_mutex_);
-  while (AwaitConnection(lock, worker)) {
-    lock.unlock();
-    execute_(*worker.connection);
-    // Unlisted before it is closed, so Stop never aborts a connection being closed, and
-    // listed as waiting at once, so the next connection may come to this warm thread.
-    lock.lock();
-    TConnection served(std::move(*worker.connection));
-    worker.connection.reset();
-    ForgetConnection(worker);
-    idle_.splice(idle_.begin(), serving_, worker.self);
-    if (ending_ && serving_.empty()) all_served_.notify_one();
-    lock.unlock();
-    served.Close();
-    lock.lock();
+bool TTCPServer::AbandonIdleLongest(const TPeerKey* peer) {
+  for (Open& open : open_) {
+    if (open.abandoned || (peer && open.peer != *peer)) continue;
+    if (!open.connection.AbandonIfNoRequestYet()) continue;
+    Uncount(open);
+    open.abandoned = true;
+    return true;
   }
+  return false;
 }
 
-bool TTCPServer::AwaitConnection(std::unique_lock<std::mutex>& lock, Worker& worker) {
-  while (!worker.connection) {
-    if (ending_) return false;
-    const bool waited_long = worker.handed->wait_for(lock, kIdleLinger) == std::cv_status::timeout;
-    // A worker whose thread the accept loop has not stored yet stays: it must not be
-    // joined, and freed, before that.
-    if (waited_long && !worker.connection && !ending_ && idle_.size() > kIdleWorkersKept &&
-        worker.thread.joinable()) {
-      TWorkers previous;
-      previous.splice(previous.end(), ended_);
-      ended_.splice(ended_.end(), idle_, worker.self);
-      lock.unlock();
-      // That one left the lock for good before this one took it: its join waits only for
-      // its return.
-      for (Worker& retired : previous) retired.thread.join();
-      return false;
-    }
-  }
-  return true;
+void TTCPServer::Uncount(Open& open) {
+  if (open.abandoned) return;
+  --counted_;
+  const auto counted = counted_per_peer_.find(open.peer);
+  if (counted != counted_per_peer_.end() && --counted->second == 0)
+    counted_per_peer_.erase(counted);
+}
+
+TConnection TTCPServer::Unlist(TOpenList::iterator open) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Uncount(*open);
+  TConnection connection(std::move(open->connection));
+  open_.erase(open);
+  return connection;
 }
 
 size_t TTCPServer::OpenConnections() {
-  std::lock_guard<std::mutex> lock(workers_mutex_);
-  return serving_.size();
-}
-
-size_t TTCPServer::WorkerThreads() {
-  std::lock_guard<std::mutex> lock(workers_mutex_);
-  return serving_.size() + idle_.size() + ended_.size();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return open_.size();
 }
 
 void TTCPServer::Stop() {
@@ -169,16 +173,10 @@ void TTCPServer::Stop() {
   listener_->Shutdown();
   accept_thread_.join();
   listener_.reset();
-  TWorkers workers;
   {
-    std::unique_lock<std::mutex> lock(workers_mutex_);
-    ending_ = true;
-    for (Worker& worker : serving_) worker.connection->Abort();
-    for (Worker& worker : idle_) worker.handed->notify_one();
-    // Once every handler has returned, no worker moves between the lists any more.
-    all_served_.wait(lock, [this] { return serving_.empty(); });
-    workers.splice(workers.end(), idle_);
-    workers.splice(workers.end(), ended_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Open& open : open_) open.connection.Abort();
   }
-  for (Worker& worker : workers) worker.thread.join();
+  // Every handler returns now that what it waits on has failed.
+  pool_.Stop();
 }

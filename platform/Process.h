@@ -3,6 +3,7 @@
 // start-up thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // descriptor), and a reader of standard output that went away makes writes fail rather
 // than end the process. Best effort.
 void PrepareServerProcess();
+
+// How many descriptors the process may hold open at once (its soft RLIMIT_NOFILE), or 0
+// where the system sets no such limit on sockets (Windows).
+std::size_t OpenFileLimit();
 
 // For a program that shows windows: gives up a console the system made for this process
 // alone (a console program started from Explorer gets a console window of its own), so

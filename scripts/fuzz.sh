@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 ./scripts/install-deps.sh
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
-targets=(request ini datetime keycard spool)
+targets=(request ini datetime keycard spool frame)
 
 no_recover="-fno-sanitize-recover=undefined"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -25,6 +25,12 @@ void PrepareServerProcess() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+std::size_t OpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
 void LeaveOwnConsole() {}
 
 }  // namespace korvel::platform

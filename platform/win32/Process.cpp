@@ -49,6 +49,8 @@ void PrepareServerProcess() {
   // Windows has no limit on sockets to raise and no signal for a reader that went away.
 }
 
+std::size_t OpenFileLimit() { return 0; }
+
 void LeaveOwnConsole() {
   // The list holds every process attached to the console: this one alone means the
   // console came with this process's start and no one else reads it.

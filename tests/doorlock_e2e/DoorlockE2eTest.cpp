@@ -2,18 +2,24 @@
 // own, encoder-sim on the pseudo-terminal that its COM port names, and pmsclient playing the
 // PMS. Built twice: against the Linux program, and against the Windows edition under Wine.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "CiSkip.h"
 #include "EncoderSimProcess.h"
+#include "LoopbackSocket.h"
 #include "PmsLoopback.h"
 #include "ServerProgram.h"
 #include "common/Text.h"
@@ -223,6 +229,59 @@ TEST_F(DoorlockE2eTest, WithoutAnEncoderThePortFailureIsReportedAndCardsFail) {
   EXPECT_EQ(
       StopServer().rfind("提示: 端口打开失败，请选择其它端口！\n" + port_name_->Name() + ": ", 0),
       0u);
+}
+
+// A request that reaches the port while the encoder is still being asked waits: the port's
+// failure is what a headless start logs first, as a windowed start does.
+TEST_F(DoorlockE2eTest, PortFailureIsLoggedBeforeARequestThatCameAtOnce) {
+  using namespace std::chrono_literals;
+  // An encoder that holds the line and never answers: the port fails after its time-out.
+  StartEncoder();
+  encoder_->Pause();
+  // A port of the test's choosing, so that the request can come before the server says
+  // it listens; one that another program took meanwhile is given up for another.
+  std::optional<korvel::UniqueFd> early;
+  for (int attempt = 0; attempt < 3 && !early; ++attempt) {
+    const uint16_t port = korvel_test::HeldPort(/*listen=*/false).Port();
+    std::ofstream(Path("Option.ini"), std::ios::binary)
+        << "[SysOption]\r\nDoorlockPortNo=" << port
+        << "\r\n[DoorLockOptions]\r\nCommPort=" << port_name_->Name() << "\r\n";
+    server_ = StartServerProgram({"--headless", "--dir", ServerPath(dir_.Path())}, dir_.Path());
+    ASSERT_EQ(ServerText(server_->OutLine()), "门锁接口监听服务器已经启动...");
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!early && std::chrono::steady_clock::now() < deadline &&
+           server_->ArrivedErr().find("Could not bind") == std::string::npos) {
+      try {
+        early.emplace(korvel_test::ConnectLoopback(port));
+      } catch (const std::runtime_error&) {
+        std::this_thread::sleep_for(2ms);
+      }
+    }
+  }
+  ASSERT_TRUE(early) << "the server never listened";
+  ASSERT_TRUE(
+      korvel_test::SendAll(early->fd(), std::string("<DoorRequest type=\"ReadCard\"/>") + '\0'));
+  std::string reply;
+  for (;;) {
+    pollfd in{early->fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&in, 1, 30000), 1) << "no reply";
+    char buffer[4096];
+    const ssize_t n = ::recv(early->fd(), buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    reply.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_NE(reply.find("<ResultCode>500</ResultCode>"), std::string::npos) << reply;
+  EXPECT_EQ(ServerText(server_->OutLine()).rfind("Listening on port ", 0), 0u);
+  EXPECT_EQ(
+      StopServer().rfind("提示: 端口打开失败，请选择其它端口！\n" + port_name_->Name() + ": ", 0),
+      0u);
+
+  const std::string log = Log();
+  const size_t failure = log.find("端口打开失败: " + port_name_->Name() + ": ");
+  const size_t request = log.find("执行操作->");
+  ASSERT_NE(failure, std::string::npos) << log;
+  ASSERT_NE(request, std::string::npos) << log;
+  EXPECT_LT(failure, request) << log;
 }
 
 TEST_F(DoorlockE2eTest, RoomCodeOutsideAByteEndsTheRequestWithoutTouchingTheCard) {

@@ -228,6 +228,102 @@ TEST_F(ListenerTest, WorkersBeyondTheKeptOnesEndOnceIdleAndStopEndsTheRest) {
   EXPECT_EQ(server_.WorkerThreads(), 0u);
 }
 
+// Lets every handler that waits at the rendezvous go on.
+void Release(Seen& seen) {
+  std::lock_guard<std::mutex> lock(seen.mutex);
+  seen.rendezvous = 0;
+  seen.changed.notify_all();
+}
+
+int Inside(Seen& seen) {
+  std::lock_guard<std::mutex> lock(seen.mutex);
+  return seen.inside;
+}
+
+TEST(ListenerCapTest, AtACapTheConnectionIdleLongestGivesWayAndBusyOnesNever) {
+  using TCap = TTCPServer::TCap;
+  struct Case {
+    const char* name;
+    size_t per_peer, total;
+    TCap cap;
+  };
+  for (const Case& c : {Case{"one address's share", 2, 0, TCap::kPerPeer},
+                        Case{"all connections", 0, 2, TCap::kTotal}}) {
+    SCOPED_TRACE(c.name);
+    Seen seen;
+    seen.rendezvous = 1000;  // every handler waits until released
+    std::mutex met_mutex;
+    std::vector<TCap> met;
+    TTCPServer server;
+    server.LimitConnections(c.per_peer, c.total, [&](const auto&, TCap cap, size_t limit) {
+      EXPECT_EQ(limit, 2u);
+      std::lock_guard<std::mutex> lock(met_mutex);
+      met.push_back(cap);
+    });
+    server.Start(0, [&](TConnection& connection) {
+      TCPServerExecute(connection, [&] { return std::make_unique<EchoHandler>(seen); });
+    });
+    const auto caps_met = [&] {
+      std::lock_guard<std::mutex> lock(met_mutex);
+      return met.size();
+    };
+
+    Client idle(server.Port());
+    Client busy(server.Port());
+    busy.Send("busy\0"s);
+    WaitFor([&] { return server.OpenConnections() == 2 && Inside(seen) == 1; });
+    // At the cap: the one that sent nothing gives way to the new one.
+    Client newer(server.Port());
+    newer.Send("newer\0"s);
+    EXPECT_EQ(idle.ReceiveAll(), "");
+    WaitFor([&] { return Inside(seen) == 2 && caps_met() == 1; });
+    // Both busy with a request: a further one finds no room and is closed at once.
+    Client refused(server.Port());
+    EXPECT_EQ(refused.ReceiveAll(), "");
+    WaitFor([&] { return caps_met() == 2; });
+
+    Release(seen);
+    EXPECT_EQ(busy.ReceiveAll(), "busy\0"s);
+    EXPECT_EQ(newer.ReceiveAll(), "newer\0"s);
+    std::lock_guard<std::mutex> lock(met_mutex);
+    EXPECT_EQ(met, (std::vector<TCap>{c.cap, c.cap}));
+  }
+}
+
+// A listener held until it is ready takes no connection before: the request that came
+// meanwhile waited and is served after.
+TEST(ListenerHoldTest, NoConnectionIsTakenBeforeTheListenerIsReady) {
+  Seen seen;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool go = false, ready = false, served_before_ready = false;
+  TTCPServer server;
+  server.HoldAcceptingUntil([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, 30s, [&] { return go; });
+    ready = true;
+  });
+  server.Start(0, [&](TConnection& connection) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      served_before_ready = served_before_ready || !ready;
+    }
+    TCPServerExecute(connection, [&] { return std::make_unique<EchoHandler>(seen); });
+  });
+  Client early(server.Port());
+  early.Send("early\0"s);
+  // Time for a listener that did not wait to serve it.
+  std::this_thread::sleep_for(100ms);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    go = true;
+    changed.notify_all();
+  }
+  EXPECT_EQ(early.ReceiveAll(), "early\0"s);
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_FALSE(served_before_ready);
+}
+
 TEST(ListenerPortTest, PortInUseIsTheOperatorsError) {
   const korvel_test::HeldPort other;
   TTCPServer server;

@@ -99,10 +99,10 @@ TEST(AllowedClientsTest, OnlyListedPeersAreServedAndEachRefusedAddressIsLoggedOn
   }
 }
 
-// One address holding its share of idle connections locks no one else out: a request from
-// another address is served, and its own further connections are closed at once and
-// logged once, until it lets some go.
-TEST(AllowedClientsTest, OneAddressHoldsAtMostItsShareOfConnections) {
+// Idle connections never lock the PMS out, not even from its own address: past the
+// address's share, each new connection closes the one that has waited longest without a
+// request, another address is served all along, and the log says so once.
+TEST(AllowedClientsTest, IdleConnectionsOfOneAddressGiveWayToItsRequests) {
   constexpr int kLimit = 16;
   TempDir dir;
   std::ofstream(dir.Path() + "/Option.ini")
@@ -111,23 +111,28 @@ TEST(AllowedClientsTest, OneAddressHoldsAtMostItsShareOfConnections) {
   const std::string read_card = std::string("<DoorRequest type=\"ReadCard\"/>") + '\0';
 
   std::vector<korvel::UniqueFd> idle;
-  for (int i = 0; i < kLimit; ++i) idle.push_back(ConnectFrom("127.0.0.1", server.Port()));
-  // Accepted in order: these come after the idle ones.
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ExchangeFrom("127.0.0.1", server.Port(), read_card), "");
+  for (int i = 0; i < 3 * kLimit; ++i) idle.push_back(ConnectFrom("127.0.0.1", server.Port()));
+  // Accepted after every idle one, so it closes one more of them.
+  const auto own = ExchangeFrom("127.0.0.1", server.Port(), read_card);
+  ASSERT_TRUE(own.has_value());
+  EXPECT_EQ(own->find("<DoorResponse>"), 0u) << *own;
   const auto other = ExchangeFrom("127.0.0.2", server.Port(), read_card);
   ASSERT_TRUE(other.has_value());
   EXPECT_EQ(other->find("<DoorResponse>"), 0u) << *other;
+
+  // The oldest went, in the order they came; the newest kLimit - 1 are still held.
+  const size_t closed = idle.size() - (kLimit - 1);
+  for (size_t i = 0; i < idle.size(); ++i) {
+    pollfd in{idle[i].fd(), POLLIN, 0};
+    const bool ended = ::poll(&in, 1, i < closed ? 10000 : 0) == 1;
+    EXPECT_EQ(ended, i < closed) << "connection " << i;
+  }
   EXPECT_EQ(Occurrences(LogEntries(dir.Path()),
-                        "Connections from 127.0.0.1 beyond 16 open at once are closed "
+                        "Connections from 127.0.0.1 beyond 16 open at once: the one that waited "
+                        "longest without a request is closed for each new one "
                         "(MaxConnectionsPerClient).\r\n"),
             1u)
       << LogEntries(dir.Path());
-
-  idle.pop_back();
-  EXPECT_TRUE(WaitUntil([&] {
-    const auto reply = ExchangeFrom("127.0.0.1", server.Port(), read_card);
-    return reply && reply->find("<DoorResponse>") == 0;
-  }));
   EXPECT_EQ(server.Terminate(), 0);
 }
 

@@ -28,12 +28,17 @@ constexpr size_t kWorkersKept = TTCPServer::kIdleWorkersKept;
 // One raw client connection to the server on loopback.
 class RawClient {
  public:
-  explicit RawClient(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
+  // Connects from `source`, one of the loopback addresses (Linux routes all of 127/8 to
+  // the loopback device, and a client may bind any of them).
+  explicit RawClient(uint16_t port, const char* source = "127.0.0.1")
+      : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in from{}, address{};
+    from.sin_family = address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
       throw std::runtime_error("connect failed");
   }
   ~RawClient() {
@@ -167,13 +172,14 @@ struct Shortage {
   std::vector<ResourceLimit> limits;  // from the start
   bool memory_for_a_few_threads;      // the address space is limited once it runs
   int connections;                    // idle connections, more than fit
-  bool refused;  // connections beyond the shortage are closed, rather than left queued
 };
 
-TEST(HostileClientTest, ServerShortOfResourcesRefusesOrQueuesAndDoesNotSpin) {
+// Connections beyond what the server can hold are closed (for descriptors, the ones idle
+// longest), rather than left queued.
+TEST(HostileClientTest, ServerShortOfResourcesClosesConnectionsAndDoesNotSpin) {
   const Shortage shortages[] = {
-      {"descriptors", {{RLIMIT_NOFILE, 64, 64}}, false, 100, false},
-      {"threads", {}, true, 100, true},
+      {"descriptors", {{RLIMIT_NOFILE, 64, 64}}, false, 100},
+      {"threads", {}, true, 100},
   };
   for (const Shortage& shortage : shortages) {
     SCOPED_TRACE(shortage.name);
@@ -205,7 +211,7 @@ TEST(HostileClientTest, ServerShortOfResourcesRefusesOrQueuesAndDoesNotSpin) {
       std::string received;
       closed += client.WaitForClose(received, 0ms);
     }
-    EXPECT_EQ(closed > 0, shortage.refused) << closed;
+    EXPECT_GT(closed, 0);
 
     idle.clear();
     EXPECT_TRUE(WaitUntil([&] { return server.Threads() <= idle_threads + kWorkersKept; }));
@@ -213,6 +219,36 @@ TEST(HostileClientTest, ServerShortOfResourcesRefusesOrQueuesAndDoesNotSpin) {
     EXPECT_EQ(reply.Code(), "200") << reply.text;
     EXPECT_EQ(server.Terminate(), 0) << server.StandardError();
   }
+}
+
+// Idle connections from many addresses, more than the descriptors allow, each address
+// well within its share: the PMS from yet another address is served while they stay, the
+// ones idle longest having given way, and the log says so once.
+TEST(HostileClientTest, IdleConnectionsFromManyAddressesNeverTakeTheLastDescriptor) {
+  Site site;
+  ServerProcess server(site.dir.Path(), {{RLIMIT_NOFILE, 128, 128}});
+  const uint16_t port = server.Port();
+
+  std::vector<RawClient> idle;
+  for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+    for (int i = 0; i < 50; ++i) idle.emplace_back(port, source);
+  const PmsReply reply = Ask(port, IssueCard(1, 1), 15s);
+  EXPECT_EQ(reply.Code(), "200") << reply.text;
+
+  int closed = 0;
+  for (RawClient& client : idle) {
+    std::string received;
+    closed += client.WaitForClose(received, 0ms);
+  }
+  EXPECT_GT(closed, 0);
+  const std::string log = LogEntries(site.dir.Path());
+  const std::string line =
+      " connections open, as many as the server's descriptors allow: the one that waited "
+      "longest without a request is closed for each new one.\r\n";
+  size_t lines = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_EQ(server.Terminate(), 0);
 }
 
 TEST(HostileClientTest, AThousandIdleConnectionsFitUnderTheHardDescriptorLimit) {
