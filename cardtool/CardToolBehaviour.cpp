@@ -50,21 +50,19 @@ void TCardTool::Open(std::string_view port_digit) {
 void TCardTool::Beep() const { korvel::encoder::dv_beep(PortHandle, kBeepDuration); }
 
 void TCardTool::Write(const TCardFields& fields) {
-  using namespace korvel;
-  KeyCardBlock block{};
-  SetDecimalByte(block, card::kCardType, Field(fields.CardType));
-  SetHexBytes(block, card::kHotelCode, Field(fields.HotelCode));
-  SetDecimalByte(block, card::kArea, Field(fields.Area));
-  SetDecimalByte(block, card::kFloor, Field(fields.Floor));
-  SetDecimalByte(block, card::kRoom, Field(fields.Room));
-  SetDecimalByte(block, card::kSerialNo, Field(fields.SerialNo));
-  block[card::kTermination] = 0;  // the termination field only shows the flag
-  // Year to minute: the seconds typed into the validity are not written.
-  SetHexBytes(block, card::kValidFrom, Field(fields.ValidFrom));
-  SetHexBytes(block, card::kValidTo, Field(fields.ValidTo));
-  SetHexBytes(block, card::kPeriodFrom, Field(fields.PeriodFrom));
-  SetHexBytes(block, card::kPeriodTo, Field(fields.PeriodTo));
-  SetDecimalByte(block, card::kExtension, Field(fields.Extension));
+  // The termination field only shows the flag; year to minute: the seconds typed into the
+  // validity are not written.
+  korvel::KeyCardBlock block = korvel::MakeKeyCardBlock({.CardType = Field(fields.CardType),
+                                                         .HotelCode = Field(fields.HotelCode),
+                                                         .Area = Field(fields.Area),
+                                                         .Floor = Field(fields.Floor),
+                                                         .Room = Field(fields.Room),
+                                                         .SerialNo = Field(fields.SerialNo),
+                                                         .ValidFrom = Field(fields.ValidFrom),
+                                                         .ValidTo = Field(fields.ValidTo),
+                                                         .PeriodFrom = Field(fields.PeriodFrom),
+                                                         .PeriodTo = Field(fields.PeriodTo),
+                                                         .Extension = Field(fields.Extension)});
 
   if (korvel::encoder::wrkey_t5557(PortHandle, block.data()) != 0) {
     status_ = " Wr Card error ";

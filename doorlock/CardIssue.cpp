@@ -35,7 +35,15 @@ bool IssueGuestCard(const TCardIssue& issue, const std::function<TDateTime()>& n
   if (store && written && options.UseNativeDoorlockDb && !issue.IsCopy)
     store->UpdateLastCheckInTime(room_no, start);
   if (store && options.SaveDoorlockRecord)
-    store->AddIssueCardRecord(issue.RegisterId, std::to_string(CardNo), room_no, 1, start,
-                              issue.CheckIn, issue.CheckOut, issue.IsCopy, issue.GuestName, now());
+    store->AddIssueCardRecord({.RegisterId = issue.RegisterId,
+                               .CardNo = std::to_string(CardNo),
+                               .RoomNo = room_no,
+                               .CardType = 1,
+                               .LastCheckInTime = start,
+                               .CheckInTime = issue.CheckIn,
+                               .CheckOutTime = issue.CheckOut,
+                               .IsCopy = issue.IsCopy,
+                               .GuestName = issue.GuestName,
+                               .OpratingTime = now()});
   return written;
 }

@@ -1,7 +1,6 @@
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 
 #include <stdexcept>
-#include <vector>
 
 #include "common/DateTime.h"
 #include "common/Text.h"
@@ -96,21 +95,19 @@ void TDoorlockMessageHandler::HandleRequest(TConnection& connection,
 bool TDoorlockMessageHandler::IssueCard(const korvel::XmlRequest& root, int64_t& CardNo) {
   if (root.Children.size() < kIssueCardValues)
     throw std::runtime_error("IssueCard request with fewer than eleven values");
-  std::vector<std::string> value(kIssueCardValues);
-  for (size_t i = 1; i < kIssueCardValues; ++i) value[i] = ValueAt(root, i);
-
   const TSysOption& options = *SysOption;
-  TCardIssue issue;
-  issue.RegisterId = value[1];
-  issue.BuildingCode = value[2];
-  issue.FloorCode = value[3];
-  issue.RoomCode = value[4];
-  issue.GuestName = value[5];
-  issue.CheckIn = korvel::AddMinutes(korvel::StrToDateTime(value[6] + " " + value[7]),
-                                     -int64_t{options.DelayMinutes});
-  issue.CheckOut =
-      korvel::AddMinutes(korvel::StrToDateTime(value[8] + " " + value[9]), options.DelayMinutes2);
-  issue.IsCopy = CopyFlag(value[10]);
+  const auto date_time = [&root](size_t date, size_t time) {
+    return korvel::StrToDateTime(ValueAt(root, date) + " " + ValueAt(root, time));
+  };
+  const TCardIssue issue{
+      .RegisterId = ValueAt(root, 1),
+      .BuildingCode = ValueAt(root, 2),
+      .FloorCode = ValueAt(root, 3),
+      .RoomCode = ValueAt(root, 4),
+      .GuestName = ValueAt(root, 5),
+      .CheckIn = korvel::AddMinutes(date_time(6, 7), -int64_t{options.DelayMinutes}),
+      .CheckOut = korvel::AddMinutes(date_time(8, 9), options.DelayMinutes2),
+      .IsCopy = CopyFlag(ValueAt(root, 10))};
   return IssueGuestCard(issue, korvel::Now, CardNo);
 }
 

@@ -191,12 +191,7 @@ void TDoorlockRecordManager::AddRoom(const std::string& RoomNo, TDateTime LastCh
     WriteLog("新建房间" + RoomNo);
 }
 
-void TDoorlockRecordManager::AddIssueCardRecord(
-    const std::string& RegisterId, const std::string& CardNo, const std::string& RoomNo,
-    int32_t CardType, TDateTime LastCheckInTime, TDateTime CheckInTime, TDateTime CheckOutTime,
-    bool IsCopy, const std::string& GuestName, TDateTime OpratingTime) {
-  const TCardRecord record{RegisterId,  CardNo,       RoomNo, CardType,  LastCheckInTime,
-                           CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime};
+void TDoorlockRecordManager::AddIssueCardRecord(const TCardRecord& record) {
   WriteOrKeepWaiting(
       [record](TDatabaseSide& s) { s.InsertCardRecord(record); },
       [&](const std::string& failure) { write_behind_->KeepRecord(record, failure); });

@@ -23,12 +23,12 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "common/DateTime.h"
+#include "doorlock/store/CardRecord.h"
 #include "doorlock/store/DatabaseSide.h"
 #include "doorlock/store/DatabaseThread.h"
 #include "doorlock/store/WriteBehind.h"
@@ -64,10 +64,8 @@ class TDoorlockRecordManager : private TWaitingRowsWriter {
   void UpdateLastCheckInTime(const std::string& RoomNo, TDateTime LastCheckInTime);
   // Inserts a T_Room row and logs "新建房间" + RoomNo; does not look for an existing row.
   void AddRoom(const std::string& RoomNo, TDateTime LastCheckInTime);
-  void AddIssueCardRecord(const std::string& RegisterId, const std::string& CardNo,
-                          const std::string& RoomNo, int32_t CardType, TDateTime LastCheckInTime,
-                          TDateTime CheckInTime, TDateTime CheckOutTime, bool IsCopy,
-                          const std::string& GuestName, TDateTime OpratingTime);
+  // Inserts the record as a T_IssueCardRecord row.
+  void AddIssueCardRecord(const TCardRecord& record);
 
   // The rows waiting and spooled, and whether the database takes writes. Any thread;
   // never waits on the database.

@@ -4,7 +4,6 @@
 #include <functional>
 #include <utility>
 
-#include "common/Text.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/EncoderHealth.h"
 #include "encoder/EncoderCalls.h"
@@ -25,13 +24,15 @@ std::function<void()>& SettingsDialog() {
   return show;
 }
 
-// Area, floor and room as decimal numbers followed by the ten start digits; -1 when the
-// start digits are not all decimal (a card whose dates are not packed decimal).
-int64_t CardNumber(const korvel::KeyCardBlock& block, const std::string& start_digits) {
+// Area, floor and room as decimal numbers followed by the ten digits of the start of
+// validity; -1 when those are not all decimal (a card whose dates are not packed decimal).
+// A card written from a date-time always has decimal digits there, the ones it was
+// written from.
+int64_t CardNumber(const korvel::KeyCardBlock& block) {
   using namespace korvel;
-  const std::string text = DecimalByteText(block, card::kArea) +
-                           DecimalByteText(block, card::kFloor) +
-                           DecimalByteText(block, card::kRoom) + start_digits;
+  const std::string text =
+      DecimalByteText(block, card::kArea) + DecimalByteText(block, card::kFloor) +
+      DecimalByteText(block, card::kRoom) + HexBytesText(block, card::kValidFrom);
   int64_t number = -1;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   return error == std::errc() && end == text.data() + text.size() ? number : -1;
@@ -196,29 +197,21 @@ bool TMyDoorLock::WriteCard(const std::string& RegisterId, const std::string& Bu
                             const std::string& GuestName, TDateTime StartDate, TDateTime StartTime,
                             TDateTime EndDate, TDateTime EndTime, bool IsCopy, int64_t& CardNo) {
   (void)RegisterId, (void)GuestName, (void)IsCopy;  // they do not reach the card
-  using namespace korvel;
-  KeyCardBlock block{};
-  block[card::kCardType] = 1;
-  SetHexBytes(block, card::kHotelCode, Trim(DoorLockOptions->HotelFlag));
-  SetDecimalByte(block, card::kArea, BuildingCode);
-  SetDecimalByte(block, card::kFloor, FloorCode);
-  SetDecimalByte(block, card::kRoom, RoomCode);
-  block[card::kSerialNo] = 1;
-  block[card::kTermination] = 0;
-  const std::string start = ValidityDigits(StartDate, StartTime);
-  SetHexBytes(block, card::kValidFrom, start);
-  SetHexBytes(block, card::kValidTo, ValidityDigits(EndDate, EndTime));
-  SetHexBytes(block, card::kPeriodFrom, "0000");
-  SetHexBytes(block, card::kPeriodTo, "2359");
-  block[card::kExtension] = 0;
-
+  korvel::KeyCardBlock block =
+      korvel::GuestKeyCardBlock(DoorLockOptions->HotelFlag, {.BuildingCode = BuildingCode,
+                                                             .FloorCode = FloorCode,
+                                                             .RoomCode = RoomCode,
+                                                             .StartDate = StartDate,
+                                                             .StartTime = StartTime,
+                                                             .EndDate = EndDate,
+                                                             .EndTime = EndTime});
   if (RunOnLine([&] { return korvel::encoder::wrkey_t5557(PortHandle, block.data()); }, "写卡") !=
       0) {
     CardNo = -1;
     return false;
   }
   LogIfLineFailed(korvel::encoder::dv_beep(PortHandle, kBeepDuration), "蜂鸣");
-  CardNo = CardNumber(block, start);
+  CardNo = CardNumber(block);
   return true;
 }
 
@@ -230,7 +223,7 @@ bool TMyDoorLock::ReadCard(int64_t& CardNo) {
     return false;
   }
   LogIfLineFailed(korvel::encoder::dv_beep(PortHandle, kBeepDuration), "蜂鸣");
-  CardNo = CardNumber(block, korvel::HexBytesText(block, korvel::card::kValidFrom));
+  CardNo = CardNumber(block);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/Numbers.h"
+#include "common/Text.h"
 
 namespace korvel {
 namespace {
@@ -57,6 +58,36 @@ std::string HexBytesText(const KeyCardBlock& block, KeyCardField field) {
     text += kDigits[byte & 0x0F];
   }
   return text;
+}
+
+KeyCardBlock MakeKeyCardBlock(const KeyCardTexts& texts) {
+  KeyCardBlock block{};
+  SetDecimalByte(block, card::kCardType, texts.CardType);
+  SetHexBytes(block, card::kHotelCode, texts.HotelCode);
+  SetDecimalByte(block, card::kArea, texts.Area);
+  SetDecimalByte(block, card::kFloor, texts.Floor);
+  SetDecimalByte(block, card::kRoom, texts.Room);
+  SetDecimalByte(block, card::kSerialNo, texts.SerialNo);
+  SetHexBytes(block, card::kValidFrom, texts.ValidFrom);
+  SetHexBytes(block, card::kValidTo, texts.ValidTo);
+  SetHexBytes(block, card::kPeriodFrom, texts.PeriodFrom);
+  SetHexBytes(block, card::kPeriodTo, texts.PeriodTo);
+  SetDecimalByte(block, card::kExtension, texts.Extension);
+  return block;
+}
+
+KeyCardBlock GuestKeyCardBlock(std::string_view hotel_flag, const GuestCardValues& guest) {
+  return MakeKeyCardBlock({.CardType = "1",
+                           .HotelCode = Trim(hotel_flag),
+                           .Area = guest.BuildingCode,
+                           .Floor = guest.FloorCode,
+                           .Room = guest.RoomCode,
+                           .SerialNo = "1",
+                           .ValidFrom = ValidityDigits(guest.StartDate, guest.StartTime),
+                           .ValidTo = ValidityDigits(guest.EndDate, guest.EndTime),
+                           .PeriodFrom = "0000",
+                           .PeriodTo = "2359",
+                           .Extension = "0"});
 }
 
 std::string ValidityDigits(TDateTime date, TDateTime time) {

@@ -5,22 +5,12 @@
 // needs it, and again after a failure that closed it.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "common/DateTime.h"
-
-// One row of T_IssueCardRecord, its fields named as the columns.
-struct TCardRecord {
-  std::string RegisterId, CardNo, RoomNo;
-  int32_t CardType = 1;
-  TDateTime LastCheckInTime = 0, CheckInTime = 0, CheckOutTime = 0;
-  bool IsCopy = false;
-  std::string GuestName;
-  TDateTime OpratingTime = 0;
-};
+#include "doorlock/store/CardRecord.h"
 
 // A failed statement, with the database's own message and why it failed: the database
 // could not take any statement now (unreachable, locked, full, damaged, a table missing),

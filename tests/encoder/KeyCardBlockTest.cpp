@@ -80,4 +80,47 @@ TEST(KeyCardBlockTest, ReadersShowUpperCaseHexIncludingDigitsAboveNine) {
   EXPECT_THROW(HexBytesText(block, {20, 5}), std::out_of_range);
 }
 
+TEST(KeyCardBlockTest, GuestCardHoldsTheServersValues) {
+  const GuestCardValues guest{.BuildingCode = "12",
+                              .FloorCode = "3",
+                              .RoomCode = "045",
+                              .StartDate = *EncodeDateTime({2008, 3, 15, 9, 0}),
+                              .StartTime = *EncodeDateTime({2001, 1, 1, 14, 30}),
+                              .EndDate = *EncodeDateTime({2008, 3, 17, 23, 0}),
+                              .EndTime = *EncodeDateTime({1999, 6, 6, 12, 0})};
+  const struct {
+    const char* hotel_flag;
+    const char* hotel_code;
+  } cases[] = {{" 12ab34\t", "12AB34"}, {"", "000000"}, {"7", "000000"}, {"12x456", "120000"}};
+  for (const auto& c : cases) {
+    const KeyCardBlock block = GuestKeyCardBlock(c.hotel_flag, guest);
+    EXPECT_EQ(HexBytesText(block, {0, kKeyCardBlockSize}), std::string("01") + c.hotel_code +
+                                                               "0C032D0100" + "0803151430" +
+                                                               "0803171200" + "00002359" + "00")
+        << c.hotel_flag;
+  }
+}
+
+TEST(KeyCardBlockTest, ABlockIsRefusedForItsFirstFieldThatIsNoByte) {
+  KeyCardTexts texts;
+  texts.CardType = "1";
+  texts.Area = "0";
+  texts.Floor = "x";
+  texts.Room = "300";
+  texts.SerialNo = "1";
+  texts.Extension = "-1";
+  try {
+    MakeKeyCardBlock(texts);
+    ADD_FAILURE() << "a floor of x was taken";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "'x' is not a valid integer value");
+  }
+  texts.Floor = "1";
+  EXPECT_THROW(MakeKeyCardBlock(texts), std::invalid_argument) << "room 300";
+  texts.Room = "255";
+  EXPECT_THROW(MakeKeyCardBlock(texts), std::invalid_argument) << "extension -1";
+  texts.Extension = "0";
+  EXPECT_EQ(MakeKeyCardBlock(texts)[card::kRoom], 255);
+}
+
 }  // namespace

@@ -75,13 +75,13 @@ class FakeDoorlock : public TBaseDoorlock {
                  const std::string& RoomCode, const std::string&, TDateTime StartDate,
                  TDateTime StartTime, TDateTime EndDate, TDateTime EndTime, bool,
                  int64_t& CardNo) override {
-    using namespace korvel;
-    KeyCardBlock block{};
-    SetDecimalByte(block, card::kArea, BuildingCode);
-    SetDecimalByte(block, card::kFloor, FloorCode);
-    SetDecimalByte(block, card::kRoom, RoomCode);
-    SetHexBytes(block, card::kValidFrom, ValidityDigits(StartDate, StartTime));
-    SetHexBytes(block, card::kValidTo, ValidityDigits(EndDate, EndTime));
+    korvel::GuestKeyCardBlock("", {.BuildingCode = BuildingCode,
+                                   .FloorCode = FloorCode,
+                                   .RoomCode = RoomCode,
+                                   .StartDate = StartDate,
+                                   .StartTime = StartTime,
+                                   .EndDate = EndDate,
+                                   .EndTime = EndTime});
     CardNo = succeeds ? 10101080501133000 : -1;
     return succeeds;
   }

@@ -100,7 +100,7 @@ class HungDatabaseTest : public ::testing::Test {
     store->Open(std::move(owned), folder);
   }
   void AddRecord(const std::string& id) {
-    store->AddIssueCardRecord(id, "1", "000101", 1, 39569.5, 39569.5, 39570, false, "G", 39569.6);
+    store->AddIssueCardRecord({id, "1", "000101", 1, 39569.5, 39569.5, 39570, false, "G", 39569.6});
   }
   size_t TimesLogged(const std::string& prefix) {
     const Strings log = globals.LogMessages();

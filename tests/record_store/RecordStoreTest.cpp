@@ -81,7 +81,8 @@ class OtherProgram {
 
 void AddRecord(TDoorlockRecordManager* store, const std::string& register_id) {
   const TDateTime start = At(2008, 5, 1, 13, 30);
-  store->AddIssueCardRecord(register_id, "1", "000101", 1, start, start, start, false, "G", start);
+  store->AddIssueCardRecord(
+      {register_id, "1", "000101", 1, start, start, start, false, "G", start});
 }
 
 TEST_F(RecordStoreTest, RowsRefusedWhileTheFileIsGoneAreWrittenInOrderOnceItIsBack) {

@@ -108,8 +108,8 @@ class StoreOnAFailingDisk {
 
   void AddRecord(const std::string& register_id) {
     const TDateTime start = At(1, 13);
-    store->AddIssueCardRecord(register_id, "1", "000101", 1, start, start, start, false, "G",
-                              start);
+    store->AddIssueCardRecord(
+        {register_id, "1", "000101", 1, start, start, start, false, "G", start});
   }
   // The database's writes, to the file and to its write-ahead log, meet `fault`.
   void FailDatabase(FileOperation operation, FileFault fault) {

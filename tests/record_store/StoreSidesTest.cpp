@@ -74,8 +74,8 @@ class StoreSidesTest : public ::testing::TestWithParam<std::string> {
   // A card record whose OpratingTime orders it by `n`.
   void AddRecord(int n) {
     const TDateTime start = At(2008, 5, 1, 13, 30);
-    store->AddIssueCardRecord("R" + std::to_string(n), "1", "000101", 1, start, start, start, false,
-                              "G", At(2008, 5, 1, 14, n));
+    store->AddIssueCardRecord({"R" + std::to_string(n), "1", "000101", 1, start, start, start,
+                               false, "G", At(2008, 5, 1, 14, n)});
   }
 
   TempDir dir;
@@ -170,9 +170,7 @@ TEST_P(StoreSidesTest, ARowTheSpoolReplaysThatTheDatabaseHoldsIsNotWrittenTwice)
                       true,
                       "张三",
                       At(2008, 5, 1, 14, 5, 6, 789)};
-  store->AddIssueCardRecord(written.RegisterId, written.CardNo, written.RoomNo, 1,
-                            written.LastCheckInTime, written.CheckInTime, written.CheckOutTime,
-                            written.IsCopy, written.GuestName, written.OpratingTime);
+  store->AddIssueCardRecord(written);
   TCardRecord next = written;
   next.OpratingTime += 1.0 / 86400000;  // a millisecond later: another card
   {
@@ -214,8 +212,8 @@ TEST_P(StoreSidesTest, RoomKeysMatchExactlyAsTyped) {
 }
 
 TEST_P(StoreSidesTest, CardRecordKeepsEveryValue) {
-  store->AddIssueCardRecord("R1", "-1", "000101", 1, At(2008, 5, 1, 13, 30), At(2008, 5, 1, 14, 0),
-                            At(2008, 5, 3, 13, 0), true, "张三", At(2008, 5, 1, 14, 5, 6, 789));
+  store->AddIssueCardRecord({"R1", "-1", "000101", 1, At(2008, 5, 1, 13, 30), At(2008, 5, 1, 14, 0),
+                             At(2008, 5, 3, 13, 0), true, "张三", At(2008, 5, 1, 14, 5, 6, 789)});
   EXPECT_EQ(database->Rows("select RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, "
                            "CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime "
                            "from T_IssueCardRecord"),

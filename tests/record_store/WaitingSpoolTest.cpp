@@ -92,10 +92,10 @@ TEST(WaitingSpoolTest, RowsWaitingAtAStopAreWrittenAfterTheNextStart) {
     TDoorlockRecordManager store;
     EXPECT_THROW(store.Open(std::make_unique<TSqliteSide>(database), dir.Path()), TDatabaseError);
     store.UpdateLastCheckInTime("000101", 39569.5);
-    store.AddIssueCardRecord("R1", "1", "000101", 1, 39569.5, 39569.5, 39570, false, "张三",
-                             39569.6);
-    store.AddIssueCardRecord("R2", "2", "000101", 1, 39569.5, 39569.5, 39570, true, "李四",
-                             39569.7);
+    store.AddIssueCardRecord(
+        {"R1", "1", "000101", 1, 39569.5, 39569.5, 39570, false, "张三", 39569.6});
+    store.AddIssueCardRecord(
+        {"R2", "2", "000101", 1, 39569.5, 39569.5, 39570, true, "李四", 39569.7});
     testing::internal::CaptureStderr();
   }
   const std::string standard_error = testing::internal::GetCapturedStderr();
@@ -197,8 +197,8 @@ TEST(WaitingSpoolTest, ASpoolTheServerDidNotWriteIsSetAsideAndNeverFollowedOrRem
       EXPECT_TRUE(Eventually([&] { return store.Status().RowsWaiting() == 0; }));
       // A row refused now goes into a spool of the server's own.
       std::filesystem::rename(database, database + ".away");
-      store.AddIssueCardRecord("R9", "9", "000101", 1, 39569.5, 39569.5, 39570, false, "G",
-                               39569.7);
+      store.AddIssueCardRecord(
+          {"R9", "9", "000101", 1, 39569.5, 39569.5, 39570, false, "G", 39569.7});
       EXPECT_EQ(ReadSpoolText(ReadBytes(spool)).rows.records.size(), 1u);
       std::filesystem::rename(database + ".away", database);
       EXPECT_TRUE(Eventually([&] { return store.Status().RowsWaiting() == 0; }));
