@@ -22,7 +22,8 @@ const char kDoorlock[] = "DoorlockOption";
 // In the order Save writes them; the keys after SaveDoorlockRecord are set by hand only.
 const std::array<Entry, 15> kEntries{{
     {kSys, "Password",
-     TextOption<TSysOption>{&TSysOption::Password, "", false, &TSysOption::PasswordPresent}},
+     TextOption<TSysOption>{
+         .field = &TSysOption::Password, .fallback = "", .present = &TSysOption::PasswordPresent}},
     {kSys, "DoorlockPortNo", IntegerOption<TSysOption>{&TSysOption::DoorlockPortNo, 8886}},
     {kSys, "PolicePortNo", IntegerOption<TSysOption>{&TSysOption::PolicePortNo, 8885}},
     {kSys, "MemberPortNo", IntegerOption<TSysOption>{&TSysOption::MemberPortNo, 8883}},
@@ -36,12 +37,19 @@ const std::array<Entry, 15> kEntries{{
     {kSys, "AllowedClients", TextOption<TSysOption>{&TSysOption::AllowedClients, ""},
      OptionSaved::kNo},
     {kSys, "MaxConnectionsPerClient",
-     IntegerOption<TSysOption>{&TSysOption::MaxConnectionsPerClient, 256, 0}, OptionSaved::kNo},
-    {kSys, "LogKeepDays", IntegerOption<TSysOption>{&TSysOption::LogKeepDays, 0, 0},
+     IntegerOption<TSysOption>{
+         .field = &TSysOption::MaxConnectionsPerClient, .fallback = 256, .min = 0},
      OptionSaved::kNo},
-    {kSys, "StatusPort", IntegerOption<TSysOption>{&TSysOption::StatusPort, 0, 0, 65535},
+    {kSys, "LogKeepDays",
+     IntegerOption<TSysOption>{.field = &TSysOption::LogKeepDays, .fallback = 0, .min = 0},
      OptionSaved::kNo},
-    {kSys, "StatusAddress", TextOption<TSysOption>{&TSysOption::StatusAddress, "127.0.0.1", true},
+    {kSys, "StatusPort",
+     IntegerOption<TSysOption>{
+         .field = &TSysOption::StatusPort, .fallback = 0, .min = 0, .max = 65535},
+     OptionSaved::kNo},
+    {kSys, "StatusAddress",
+     TextOption<TSysOption>{
+         .field = &TSysOption::StatusAddress, .fallback = "127.0.0.1", .empty_gives_default = true},
      OptionSaved::kNo},
     {kDoorlock, "DatabaseConnection", TextOption<TSysOption>{&TSysOption::DatabaseConnection, ""},
      OptionSaved::kNo},
