@@ -1,24 +1,35 @@
 #include "doorlock/DoorLockOptionsUnit.h"
 
-#include "common/IniFile.h"
+#include <array>
 
 TDoorLockOptions* DoorLockOptions = nullptr;
 
 namespace {
+
+using korvel::TextOption;
+
 const char kSection[] = "DoorLockOptions";
+
+// In the order Save writes them.
+const std::array<korvel::OptionEntry<TDoorLockOptions>, 3> kEntries{{
+    {kSection, "CommPort", TextOption<TDoorLockOptions>{&TDoorLockOptions::CommPort, "COM1"}},
+    {kSection, "HotelFlag", TextOption<TDoorLockOptions>{&TDoorLockOptions::HotelFlag, ""}},
+    {kSection, "FDoorLockType",
+     TextOption<TDoorLockOptions>{&TDoorLockOptions::DoorLockType, "RF"}},
+}};
+
+}  // namespace
+
+TDoorLockOptions::TDoorLockOptions(std::string file_name) : FileName(std::move(file_name)) {
+  korvel::ApplyOptionDefaults(Entries(), *this);
 }
 
-void TDoorLockOptions::Load() {
-  const korvel::IniFile ini(FileName);
-  CommPort = ini.ReadString(kSection, "CommPort", "COM1");
-  HotelFlag = ini.ReadString(kSection, "HotelFlag", "");
-  DoorLockType = ini.ReadString(kSection, "FDoorLockType", "RF");
-}
+korvel::OptionTable<TDoorLockOptions> TDoorLockOptions::Entries() { return kEntries; }
+
+void TDoorLockOptions::Load() { korvel::LoadOptions(Entries(), korvel::IniFile(FileName), *this); }
 
 void TDoorLockOptions::Save() const {
   korvel::IniFile ini(FileName);
-  ini.WriteString(kSection, "CommPort", CommPort);
-  ini.WriteString(kSection, "HotelFlag", HotelFlag);
-  ini.WriteString(kSection, "FDoorLockType", DoorLockType);
+  korvel::SaveOptions(Entries(), *this, ini);
   ini.Save();
 }

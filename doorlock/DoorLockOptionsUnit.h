@@ -8,10 +8,16 @@
 
 #include <string>
 
+#include "common/OptionTable.h"
+
 class TDoorLockOptions {
  public:
-  // Keeps the path; reads nothing.
-  explicit TDoorLockOptions(std::string file_name) : FileName(std::move(file_name)) {}
+  // Keeps the path and sets every field to its default; reads nothing.
+  explicit TDoorLockOptions(std::string file_name);
+
+  // The three keys with their fields and defaults, in the order Save writes them; the
+  // constructor, Load and Save all follow it.
+  static korvel::OptionTable<TDoorLockOptions> Entries();
 
   // Reads the three keys; a missing file, section or key gives its default.
   void Load();
@@ -19,9 +25,9 @@ class TDoorLockOptions {
   // Throws std::runtime_error naming the file when it cannot be written.
   void Save() const;
 
-  std::string CommPort = "COM1";
+  std::string CommPort;
   std::string HotelFlag;
-  std::string DoorLockType = "RF";
+  std::string DoorLockType;
   const std::string FileName;
 };
 

@@ -7,10 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "common/OptionTable.h"
+
 class TSysOption {
  public:
-  // Keeps the path; reads nothing.
-  explicit TSysOption(std::string file_name) : FileName(std::move(file_name)) {}
+  // Keeps the path and sets every field to its default; reads nothing.
+  explicit TSysOption(std::string file_name);
+
+  // The keys of the two sections with their fields, defaults and reading rules, in the
+  // order Save writes them; the constructor, Load and Save all follow it.
+  static korvel::OptionTable<TSysOption> Entries();
 
   // Reads the nine keys, AllowedClients, MaxConnectionsPerClient, LogKeepDays, StatusPort,
   // StatusAddress and DatabaseConnection; a missing file, key or unreadable value gives
@@ -34,29 +40,29 @@ class TSysOption {
 
   const std::string FileName;
   std::string Password;  // stored form: a hash, a plain text, or empty while absent
-  bool PasswordPresent = false;
-  int32_t DoorlockPortNo = 8886;
-  int32_t PolicePortNo = 8885;
-  int32_t MemberPortNo = 8883;
-  int32_t ScanPortNo = 8881;
-  int32_t DelayMinutes = 0;
-  int32_t DelayMinutes2 = 0;
-  bool UseNativeDoorlockDb = false;
-  bool SaveDoorlockRecord = false;
+  bool PasswordPresent;
+  int32_t DoorlockPortNo;
+  int32_t PolicePortNo;
+  int32_t MemberPortNo;
+  int32_t ScanPortNo;
+  int32_t DelayMinutes;
+  int32_t DelayMinutes2;
+  bool UseNativeDoorlockDb;
+  bool SaveDoorlockRecord;
   // The addresses and networks that may send requests, as TClientAdmission reads them;
   // empty admits every address.
   std::string AllowedClients;
   // How many connections one address may hold open at once; 0 for no limit. A negative
   // value in Option.ini gives the default.
-  int32_t MaxConnectionsPerClient = 256;
+  int32_t MaxConnectionsPerClient;
   // How many days of daily logs are kept, today's included; older ones are removed at
   // start and at each new day. 0 (the default, and for a negative value) keeps them all.
-  int32_t LogKeepDays = 0;
+  int32_t LogKeepDays;
   // The status view's port (GET /status, /metrics); 0, the default, for none.
-  int32_t StatusPort = 0;
+  int32_t StatusPort;
   // The address the status view listens on; the loopback address by default, so that
   // only this machine sees it.
-  std::string StatusAddress = "127.0.0.1";
+  std::string StatusAddress;
   // [DoorlockOption] DatabaseConnection: the ODBC connection string of the record store's
   // database; empty for Client.mdb in the program's folder.
   std::string DatabaseConnection;

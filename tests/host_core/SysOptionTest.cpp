@@ -5,6 +5,7 @@
 
 #include "common/IniFile.h"
 #include "host/SysOptionUnit.h"
+#include "tests/support/OptionTableChecks.h"
 #include "tests/support/PmsLoopback.h"
 
 namespace {
@@ -102,6 +103,50 @@ TEST_F(SysOptionTest, SaveWritesEveryKeyFromItsOwnField) {
             std::tie(options.DoorlockPortNo, options.PolicePortNo, options.MemberPortNo,
                      options.ScanPortNo, options.DelayMinutes, options.DelayMinutes2,
                      options.UseNativeDoorlockDb, options.SaveDoorlockRecord));
+}
+
+TEST_F(SysOptionTest, HandSetKeysOutsideTheirRangeGiveTheDefault) {
+  const struct {
+    const char* line;
+    int32_t max_connections, log_keep_days, status_port;
+    const char* status_address;
+  } cases[] = {
+      {"MaxConnectionsPerClient=-1", 256, 0, 0, "127.0.0.1"},
+      {"MaxConnectionsPerClient=0", 0, 0, 0, "127.0.0.1"},
+      {"LogKeepDays=-3", 256, 0, 0, "127.0.0.1"},
+      {"LogKeepDays=30", 256, 30, 0, "127.0.0.1"},
+      {"StatusPort=-1", 256, 0, 0, "127.0.0.1"},
+      {"StatusPort=65536", 256, 0, 0, "127.0.0.1"},
+      {"StatusPort=65535", 256, 0, 65535, "127.0.0.1"},
+      {"StatusAddress=", 256, 0, 0, "127.0.0.1"},
+      {"StatusAddress=0.0.0.0", 256, 0, 0, "0.0.0.0"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(std::string("[SysOption]\r\n") + c.line + "\r\n");
+    const TSysOption options = Loaded();
+    EXPECT_EQ(std::tie(options.MaxConnectionsPerClient, options.LogKeepDays, options.StatusPort,
+                       options.StatusAddress),
+              std::make_tuple(c.max_connections, c.log_keep_days, c.status_port,
+                              std::string(c.status_address)))
+        << c.line;
+  }
+}
+
+TEST_F(SysOptionTest, EveryMissingKeyOfTheTableGivesItsDefault) {
+  WriteFile("[SysOption]\r\n[DoorlockOption]\r\n");
+  TSysOption options(path_);
+  korvel_test::SetEveryFieldAwayFromDefault(TSysOption::Entries(), options);
+  options.Load();
+  korvel_test::ExpectSameFields(TSysOption::Entries(), options, TSysOption(path_), false);
+}
+
+TEST_F(SysOptionTest, EverySavedKeyOfTheTableLoadsBackIntoItsOwnField) {
+  korvel_test::ExpectDistinctFieldsAndKeys(TSysOption::Entries());
+  TSysOption options(path_);
+  korvel_test::SetEveryFieldAwayFromDefault(TSysOption::Entries(), options);
+  options.Save();
+  korvel_test::ExpectSavedKeysOnly(TSysOption::Entries(), korvel::IniFile(path_));
+  korvel_test::ExpectSameFields(TSysOption::Entries(), Loaded(), options, true);
 }
 
 TEST_F(SysOptionTest, PlainPasswordIsReplacedByAHash) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "OptionTableChecks.h"
 #include "PmsLoopback.h"
 #include "common/Text.h"
 #include "doorlock/DoorLockOptionsUnit.h"
@@ -24,6 +25,23 @@ TEST(DoorLockOptionsTest, MissingFileOrKeysGiveTheDefaults) {
   EXPECT_EQ(partial.CommPort, "COM1");
   EXPECT_EQ(partial.HotelFlag, "12AB34");
   EXPECT_EQ(partial.DoorLockType, "RF");
+}
+
+TEST(DoorLockOptionsTest, EveryKeyOfTheTableRoundTripsOrGivesItsDefault) {
+  korvel_test::ExpectDistinctFieldsAndKeys(TDoorLockOptions::Entries());
+  korvel_test::TempDir dir;
+  const std::string path = dir.Path() + "/Option.ini";
+  TDoorLockOptions saved(path);
+  korvel_test::SetEveryFieldAwayFromDefault(TDoorLockOptions::Entries(), saved);
+  saved.Save();
+  korvel_test::ExpectSavedKeysOnly(TDoorLockOptions::Entries(), korvel::IniFile(path));
+  TDoorLockOptions loaded(path);
+  loaded.Load();
+  korvel_test::ExpectSameFields(TDoorLockOptions::Entries(), loaded, saved, false);
+
+  std::ofstream(path, std::ios::trunc) << "[DoorLockOptions]\r\n";
+  loaded.Load();
+  korvel_test::ExpectSameFields(TDoorLockOptions::Entries(), loaded, TDoorLockOptions(path), false);
 }
 
 TEST(DoorLockOptionsTest, SaveWritesTheThreeKeysAndKeepsTheRestOfTheFile) {
