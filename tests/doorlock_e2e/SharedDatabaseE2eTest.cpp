@@ -35,9 +35,12 @@ using Strings = std::vector<std::string>;
 // Waits for `condition` up to a minute: waiting rows are retried every second, and a loaded
 // machine may take many of those before a database server that came back answers.
 bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1200 && !condition(); ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return condition();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return condition();
+  }
+  return true;
 }
 
 // Every row of `sql` in the database `connection` names, columns joined with "|".

@@ -38,9 +38,12 @@ TDateTime At(int day, int hour) { return *korvel::EncodeDateTime({2008, 5, day, 
 
 // Waits up to ten seconds for `condition`, which the store's own thread makes true.
 bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000 && !condition(); ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return condition();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return condition();
+  }
+  return true;
 }
 
 // The rows the spool at `path` holds, read as the next start reads them.
@@ -210,8 +213,10 @@ TEST(StoreFaultTest, RowsRefusedByTheDiskWaitInTheSpoolThroughARestartAndAreWrit
     EXPECT_TRUE(Eventually([&] { return !Exists(disk.spool); }));
     EXPECT_EQ(disk.Records(), (Strings{"R1", "R2", "R3", "R4"}));
     EXPECT_EQ(disk.RoomStarts(), Strings{"2008-05-02 09:00:00.000"});
-    EXPECT_TRUE(disk.Logged("等待的记录已写入数据库: 发卡记录3条, 房间开始时间1个"))
-        << testing::PrintToString(disk.LogMessages());
+    // The spool goes before the line that says the rows are written.
+    EXPECT_TRUE(Eventually([&] {
+      return disk.Logged("等待的记录已写入数据库: 发卡记录3条, 房间开始时间1个");
+    })) << testing::PrintToString(disk.LogMessages());
   }
 }
 

@@ -33,9 +33,12 @@ inline TDateTime At(int year, int month, int day, int hour, int minute, int seco
 
 // Waits up to ten seconds for `condition`, which the store's retry thread makes true.
 inline bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000 && !condition(); ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return condition();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return condition();
+  }
+  return true;
 }
 
 // The messages of a daily log in order, time stamps removed. A message that holds line
