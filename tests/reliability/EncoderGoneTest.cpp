@@ -47,7 +47,7 @@ TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
           ASSERT_TRUE(reply.Replied()) << reply.text;
           if (sent_after_fault) {
             ++after_fault;
-            EXPECT_EQ(reply.Code(), "500");
+            EXPECT_EQ(reply.Code(), "500") << "floor " << floor << ", room " << room;
             EXPECT_EQ(reply.Field("ResultMessage"), "发卡失败");
             EXPECT_EQ(reply.Field("CardNo"), "-1");
           } else if (reply.Code() == "200") {
