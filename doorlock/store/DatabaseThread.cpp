@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "doorlock/store/DatabaseSide.h"
 
 namespace {
 
@@ -54,12 +58,23 @@ struct TDatabaseThread::Shared {
       }
       return;
     }
+    // Each caller is given an exception of its own, with a message of its own: the callers
+    // rethrow it on their threads, which must not share one exception object.
     try {
       jobs[0]->together([&] {
         for (const auto& job : jobs) job->call();
       });
+    } catch (const TDatabaseError& error) {
+      const auto cause =
+          error.RowRefused() ? TDatabaseError::Cause::kRow : TDatabaseError::Cause::kDatabase;
+      for (const auto& job : jobs)
+        job->failure = std::make_exception_ptr(TDatabaseError(std::string(error.what()), cause));
+    } catch (const std::exception& error) {
+      for (const auto& job : jobs)
+        job->failure = std::make_exception_ptr(std::runtime_error(std::string(error.what())));
     } catch (...) {
-      for (const auto& job : jobs) job->failure = std::current_exception();
+      for (const auto& job : jobs)
+        job->failure = std::make_exception_ptr(std::runtime_error("unknown failure"));
     }
   }
 

@@ -37,7 +37,8 @@ class TDatabaseThread {
   // what it gives is dropped), or when it never started: the thread was busy until the
   // deadline, or a call given up on still runs. `call` must own what it uses. With
   // `together`, it may run with other such calls (see above); when one of them, or the
-  // unit, throws, each of them throws that.
+  // unit, throws, each of them throws a copy of its own: a TDatabaseError as such, any
+  // other exception as a std::runtime_error with its message.
   bool Run(std::function<void()> call, Clock::time_point deadline, Together together = nullptr);
   // True while a call that a caller stopped waiting for still runs.
   bool Stuck() const;
