@@ -50,11 +50,19 @@ class EncoderSimProcess {
   EncoderSimProcess& operator=(const EncoderSimProcess&) = delete;
 
   // Freezes the simulator: the line stays, nobody answers. Returns once it is stopped.
+  // Throws, naming how it ended, when the simulator had ended instead (it is then waited for,
+  // and its id never signalled again).
   void Pause() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGSTOP);
     int status = 0;
     ::waitpid(pid_, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) return;
+    pid_ = -1;
+    throw std::runtime_error("encoder-sim had ended before it was paused: " +
+                             (WIFSIGNALED(status)
+                                  ? "signal " + std::to_string(WTERMSIG(status))
+                                  : "exit status " + std::to_string(WEXITSTATUS(status))));
   }
   void Resume() {
     if (pid_ > 0) ::kill(pid_, SIGCONT);
