@@ -135,8 +135,8 @@ int RunHeadless(korvel::platform::StopRequests& stop_requests,
   else
     listener.StartServer();
   if (port_opening) port_opening->Wait();
-  if (!listener.TCPServer.Active()) return 1;
-  const std::string listening = "Listening on port " + std::to_string(listener.TCPServer.Port());
+  if (!listener.Active()) return 1;
+  const std::string listening = "Listening on port " + std::to_string(listener.Port());
   show_line(listening);
   // Only now does a service manager's start return: the port accepts connections.
   korvel::platform::TellServiceReady();

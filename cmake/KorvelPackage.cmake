@@ -50,7 +50,7 @@ install(TARGETS ${korvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} C
 # Library target and its exported name. On Windows the encoder DLLs go to bin/ beside the
 # programs, and the import libraries that bind them by their plain names to lib/korvel.
 set(korvel_libraries
-  platform:Platform common:Common host:Host encoder:Encoder rfdll:rfdll hotel1:hotel1 doorlock:Doorlock
+  platform:Platform common:Common server:Server host:Host encoder:Encoder rfdll:rfdll hotel1:hotel1 doorlock:Doorlock
   backendapi:BackEndApi backend:BackEnd member:Member police:Police app:InterfaceHost)
 if(WIN32)
   list(APPEND korvel_libraries rfdll_import:rfdll_import hotel1_import:hotel1_import

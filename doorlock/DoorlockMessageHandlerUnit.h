@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/XmlPosition.h"
-#include "host/MessageHandler.h"
+#include "server/MessageHandler.h"
 
 namespace DoorlockMessageHandlerUnit {
 

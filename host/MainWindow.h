@@ -9,8 +9,8 @@
 
 #include "host/InterfaceListener.h"
 #include "host/MainWindowLayout.h"
-#include "host/MessageHandler.h"
 #include "host/ModeOperations.h"
+#include "server/MessageHandler.h"
 
 // What a view (Qt, Win32) gives the main window's behaviour.
 class TMainWindowView {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/MessageHandler.h"
+#include "server/MessageHandler.h"
 #include "host/SysOptionUnit.h"
 
 struct TModeOperations {

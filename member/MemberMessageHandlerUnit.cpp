@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "backend/BackEndCall.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "common/XmlPosition.h"
-#include "host/BackEndCall.h"
 #include "host/LogFileUnit.h"
 #include "host/RequestCounters.h"
 #include "member/BaseMemberUnit.h"
@@ -84,7 +84,7 @@ bool WriteMemberCard(TConnection& connection, const Children& children) {
     const std::string gbk_a = korvel::Utf8ToGbk(extra_a);
     const std::string gbk_b = korvel::Utf8ToGbk(extra_b);
     const std::string gbk_c = korvel::Utf8ToGbk(extra_c);
-    written = CallBackEnd("WriteCard", [&] {
+    written = CallBackEnd(WriteLog, "WriteCard", [&] {
       return MemberBackEnd->WriteCard(gbk_card_no.c_str(), gbk_a.c_str(), gbk_b.c_str(),
                                       gbk_c.c_str(), channel);
     });
@@ -116,7 +116,7 @@ bool ReadMemberCard(TConnection& connection, const Children& children) {
   const char* expire_date = nullptr;
   const char* guest_name = nullptr;
   const char* score = nullptr;
-  const bool read = MemberBackEnd && CallBackEnd("ReadCard", [&] {
+  const bool read = MemberBackEnd && CallBackEnd(WriteLog, "ReadCard", [&] {
                       return MemberBackEnd->ReadCard(*flag == 1, card_no, password, expire_date,
                                                      guest_name, score, channel);
                     });

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/MessageHandler.h"
+#include "server/MessageHandler.h"
 
 namespace MemberMessageHandlerUnit {
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "backend/BackEndCall.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
-#include "host/BackEndCall.h"
 #include "host/LogFileUnit.h"
 #include "host/RequestCounters.h"
 
@@ -43,9 +43,9 @@ void TPoliceMessageHandler::HandleRequest(TConnection& connection, const std::st
   TRequestTally tally(kCurrentGuestRequest);
   // Held for the whole reply: the back end may replace its guest meanwhile.
   const std::shared_ptr<const TGuest> guest =
-      PoliceBackEnd
-          ? CallBackEnd("GetCurrentGuest", [] { return PoliceBackEnd->GetCurrentGuest(); })
-          : nullptr;
+      PoliceBackEnd ? CallBackEnd(WriteLog, "GetCurrentGuest",
+                                  [] { return PoliceBackEnd->GetCurrentGuest(); })
+                    : nullptr;
   SendResponse(connection, guest.get());
   tally.Served(guest != nullptr);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/MessageHandler.h"
+#include "server/MessageHandler.h"
 #include "police/BasePoliceUnit.h"
 
 // The type every police request is counted under (host/RequestCounters.h): whatever it

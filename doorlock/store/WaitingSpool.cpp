@@ -10,7 +10,7 @@
 
 #include "common/DateTime.h"
 #include "common/Text.h"
-#include "host/RequestFraming.h"
+#include "server/RequestFraming.h"
 #include "platform/Utf8Path.h"
 
 namespace {

@@ -40,7 +40,7 @@ class TMainForm : public QMainWindow, private TMainWindowView {
   QAction* ExitAction;
   QAction* TestAction;
 
-  TTCPServer& TCPServer() { return window_->Listener().TCPServer; }
+  TInterfaceListener& Listener() { return window_->Listener(); }
 
  signals:
   // The operator gave the password and the window has closed.

@@ -12,8 +12,8 @@
 
 #include "common/DateTime.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
-#include "host/MessageHandler.h"
-#include "host/TcpServer.h"
+#include "server/MessageHandler.h"
+#include "server/TcpServer.h"
 #include "record_store/StoreTestSupport.h"
 
 namespace {

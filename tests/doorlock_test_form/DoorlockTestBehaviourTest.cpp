@@ -13,8 +13,8 @@
 #include "PmsLoopback.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "doorlock/DoorlockTestBehaviour.h"
-#include "host/MessageHandler.h"
-#include "host/TcpServer.h"
+#include "server/MessageHandler.h"
+#include "server/TcpServer.h"
 
 namespace {
 

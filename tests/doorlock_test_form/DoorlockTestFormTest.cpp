@@ -28,8 +28,8 @@
 #include "doorlock/qt/DoorlockTestFormUnit.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
-#include "host/MessageHandler.h"
-#include "host/TcpServer.h"
+#include "server/MessageHandler.h"
+#include "server/TcpServer.h"
 #include "record_store/StoreTestSupport.h"
 
 // Failure messages show a QString as its text.

@@ -9,7 +9,7 @@
 #include "common/Text.h"
 #include "doorlock/store/WaitingSpool.h"
 #include "fuzz/FuzzCheck.h"
-#include "host/RequestFraming.h"
+#include "server/RequestFraming.h"
 
 namespace {
 

@@ -104,7 +104,7 @@ TEST_F(MainFormTest, ShowsTheModesTitleAndLinesAndServesWithItsHandler) {
   EXPECT_EQ(form->InfoMemo->toPlainText().toStdString(), "公安接口监听服务器已经启动...");
   EXPECT_EQ(MainForm, form.get());
 
-  EXPECT_EQ(Exchange(form->TCPServer().Port(), "ping"), std::string("seen:ping\0", 10));
+  EXPECT_EQ(Exchange(form->Listener().Port(), "ping"), std::string("seen:ping\0", 10));
   EXPECT_EQ(seen_memo_.load(), static_cast<TInfoMemo*>(form->InfoMemo));
 
   driver_.Then<TAboutForm>([&title](TAboutForm* about) {
@@ -130,7 +130,7 @@ TEST_F(MainFormTest, ClosingNeedsThePasswordAndCancellingKeepsTheListener) {
   EXPECT_FALSE(form.close());
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(closed.count(), 0);
-  EXPECT_EQ(Exchange(form.TCPServer().Port(), "still"), std::string("seen:still\0", 11));
+  EXPECT_EQ(Exchange(form.Listener().Port(), "still"), std::string("seen:still\0", 11));
 
   driver_.Then<TCheckPasswordForm>(Answer("wrong"));
   driver_.Then<TCheckPasswordForm>(Cancel);

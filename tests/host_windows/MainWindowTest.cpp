@@ -92,7 +92,7 @@ TEST_F(MainWindowTest, EachModeShowsItsTitleAndLinesAndListensOnItsPort) {
       TMainWindow window(Echoing(m.mode), view_, &memo_);
       EXPECT_EQ(ModeOperationsFor(m.mode, {}).port_no, m.port_no);
       window.FormCreate();
-      EXPECT_EQ(Exchange(window.Listener().TCPServer.Port(), "ping"),
+      EXPECT_EQ(Exchange(window.Listener().Port(), "ping"),
                 std::string("seen:ping\0", 10));
       EXPECT_EQ(seen_memo_.load(), &memo_);
       window.AboutActionExecute();
@@ -115,7 +115,7 @@ TEST_F(MainWindowTest, ATakenPortIsReportedAfterTheStartLine) {
     messages_.push_back(message);
   });
   window.FormCreate();
-  EXPECT_FALSE(window.Listener().TCPServer.Active());
+  EXPECT_FALSE(window.Listener().Active());
   EXPECT_EQ(calls_at_message.back(), "line 门锁接口监听服务器已经启动...");
   EXPECT_EQ(messages_,
             (std::vector<TMessage>{{"Could not bind socket. Address and port are already in use. "
@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, APortOutsideTheTcpRangeIsRefusedRatherThanWrapped) {
     options_.DoorlockPortNo = port;
     TMainWindow window(Echoing(TInterfaceMode::Doorlock), view_, &memo_);
     window.FormCreate();
-    EXPECT_FALSE(window.Listener().TCPServer.Active()) << port;
+    EXPECT_FALSE(window.Listener().Active()) << port;
   }
   EXPECT_EQ(messages_, (std::vector<TMessage>{
                            {"Invalid port number 74422.", "澜桥Vexa门锁接口", TMessageIcon::Error},

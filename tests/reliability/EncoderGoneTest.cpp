@@ -11,7 +11,7 @@
 #include "EncoderSimProcess.h"
 #include "ServerProcess.h"
 #include "common/Text.h"
-#include "host/TcpServer.h"
+#include "server/TcpServer.h"
 
 namespace korvel_test {
 namespace {

@@ -16,7 +16,7 @@
 #include "CiSkip.h"
 #include "EncoderSimProcess.h"
 #include "ServerProcess.h"
-#include "host/TcpServer.h"
+#include "server/TcpServer.h"
 
 namespace korvel_test {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "host/LogFileUnit.h"
-#include "host/MessageHandler.h"
-#include "host/TcpServer.h"
+#include "server/MessageHandler.h"
+#include "server/TcpServer.h"
 #include "tests/support/LoopbackSocket.h"
 
 namespace korvel_test {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "host/ClientAdmission.h"
-#include "tests/support/PmsLoopback.h"
+#include <string>
+
+#include "server/ClientAdmission.h"
 
 namespace {
 
@@ -9,9 +10,22 @@ korvel::platform::PeerAddress Peer(const char* address) {
   return korvel::platform::ParseAddress(address).value();
 }
 
+// The admission's lines, each ended by CR LF as the daily log ends them.
+class LinesSeen {
+ public:
+  TLogLine Sink() {
+    return [this](const std::string& message) { lines_ += message + "\r\n"; };
+  }
+  const std::string& Entries() const { return lines_; }
+
+ private:
+  std::string lines_;
+};
+
 TEST(ClientAdmissionTest, AdmitsThePeersOfTheListedNetworksOnly) {
-  korvel_test::ScopedLog log;
-  TClientAdmission admission(" 10.0.0.0/8,192.168.1.130/25 ,, ::1, 2001:db8::/32, 0.0.0.0/x");
+  LinesSeen log;
+  TClientAdmission admission(" 10.0.0.0/8,192.168.1.130/25 ,, ::1, 2001:db8::/32, 0.0.0.0/x",
+                             log.Sink());
   const std::pair<const char*, bool> peers[] = {
       {"10.255.1.1", true},       {"11.0.0.1", false},    {"192.168.1.200", true},
       {"192.168.1.127", false},   {"::1", true},          {"::2", false},
@@ -31,8 +45,8 @@ TEST(ClientAdmissionTest, AdmitsThePeersOfTheListedNetworksOnly) {
 }
 
 TEST(ClientAdmissionTest, ZeroBitsAdmitEveryPeerOfTheFamily) {
-  korvel_test::ScopedLog log;
-  TClientAdmission admission("0.0.0.0/0");
+  LinesSeen log;
+  TClientAdmission admission("0.0.0.0/0", log.Sink());
   EXPECT_TRUE(admission.Admit(Peer("203.0.113.9")));
   EXPECT_FALSE(admission.Admit(Peer("2001:db8::1")));
 }

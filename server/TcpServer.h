@@ -27,10 +27,10 @@
 #include <thread>
 #include <utility>
 
-#include "host/Connection.h"
 #include "platform/PeerAddress.h"
 #include "platform/Socket.h"
 #include "platform/WorkerPool.h"
+#include "server/Connection.h"
 
 class TTCPServer {
  public:

@@ -1,4 +1,4 @@
-#include "host/TcpServer.h"
+#include "server/TcpServer.h"
 
 #include <optional>
 #include <stdexcept>

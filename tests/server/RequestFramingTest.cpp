@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/RequestFraming.h"
+#include "server/RequestFraming.h"
 
 namespace {
 

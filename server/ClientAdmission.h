@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -18,11 +19,14 @@
 
 #include "platform/PeerAddress.h"
 
+// Where the listener's lines go: one message a call, stamped and kept by the caller's log.
+using TLogLine = std::function<void(const std::string& message)>;
+
 class TClientAdmission {
  public:
-  // Parses `allowed_clients` and logs, through WriteLog, what it admits and every entry it
+  // Parses `allowed_clients` and logs, through `log`, what it admits and every entry it
   // cannot read.
-  explicit TClientAdmission(const std::string& allowed_clients);
+  TClientAdmission(const std::string& allowed_clients, TLogLine log);
 
   // True when `peer`, the address of a connection just accepted, may send requests. Called
   // by the accept loop only.
@@ -43,6 +47,7 @@ class TClientAdmission {
 
   static bool Contains(const Network& network, const korvel::platform::PeerAddress& peer);
 
+  const TLogLine log_;
   bool everyone_ = false;
   std::vector<Network> networks_;
   std::set<std::string> refused_logged_;

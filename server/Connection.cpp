@@ -1,8 +1,8 @@
-#include "host/Connection.h"
+#include "server/Connection.h"
 
 #include <algorithm>
 
-#include "host/RequestFraming.h"
+#include "server/RequestFraming.h"
 
 std::string TConnection::ReadRequest() {
   std::string request;

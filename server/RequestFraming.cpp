@@ -1,4 +1,4 @@
-#include "host/RequestFraming.h"
+#include "server/RequestFraming.h"
 
 namespace {
 

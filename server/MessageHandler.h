@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/Connection.h"
+#include "server/Connection.h"
 
 // The main window's text box as the handlers hold it; they never write to it.
 class TInfoMemo {

@@ -1,6 +1,6 @@
-#include "host/MessageHandler.h"
+#include "server/MessageHandler.h"
 
-#include "host/RequestFraming.h"
+#include "server/RequestFraming.h"
 
 void TCPServerExecute(TConnection& connection, const THandlerFactory& make_handler) {
   try {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/MessageHandler.h"
-#include "host/TcpServer.h"
+#include "server/MessageHandler.h"
+#include "server/TcpServer.h"
 #include "tests/support/LoopbackSocket.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "host/ClientAdmission.h"
+#include "server/ClientAdmission.h"
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "common/Text.h"
-#include "host/LogFileUnit.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ std::optional<std::pair<PeerAddress, int>> ParseEntry(const std::string& entry) 
 
 }  // namespace
 
-TClientAdmission::TClientAdmission(const std::string& allowed_clients) {
+TClientAdmission::TClientAdmission(const std::string& allowed_clients, TLogLine log)
+    : log_(std::move(log)) {
   std::vector<std::string> kept;
   bool any_entry = false;
   size_t begin = 0;
@@ -43,7 +44,7 @@ TClientAdmission::TClientAdmission(const std::string& allowed_clients) {
     any_entry = true;
     const auto parsed = ParseEntry(entry);
     if (!parsed) {
-      WriteLog("AllowedClients: \"" + entry + "\" is neither an address nor a network; ignored.");
+      log_("AllowedClients: \"" + entry + "\" is neither an address nor a network; ignored.");
       continue;
     }
     networks_.push_back(Network{parsed->first, parsed->second});
@@ -51,13 +52,13 @@ TClientAdmission::TClientAdmission(const std::string& allowed_clients) {
   }
   everyone_ = !any_entry;
   if (everyone_) {
-    WriteLog("AllowedClients is empty: every address may send requests.");
+    log_("AllowedClients is empty: every address may send requests.");
   } else if (networks_.empty()) {
-    WriteLog("AllowedClients holds no valid address: every connection is refused.");
+    log_("AllowedClients holds no valid address: every connection is refused.");
   } else {
     std::string list;
     for (const std::string& entry : kept) list += (list.empty() ? "" : ", ") + entry;
-    WriteLog("Requests are accepted only from: " + list + ".");
+    log_("Requests are accepted only from: " + list + ".");
   }
 }
 
@@ -85,7 +86,7 @@ bool TClientAdmission::Admit(const PeerAddress& peer) {
     if (Contains(network, address)) return true;
   const std::string text = korvel::platform::AddressText(address);
   if (refused_logged_.size() < kMaxRefusedLogged && refused_logged_.insert(text).second)
-    WriteLog("Connections from " + text + " are refused: not in AllowedClients.");
+    log_("Connections from " + text + " are refused: not in AllowedClients.");
   return false;
 }
 
@@ -98,16 +99,16 @@ void TClientAdmission::NoteOverLimit(const PeerAddress& peer, size_t limit) {
   std::erase_if(over_limit_logged_,
                 [&](const auto& entry) { return now - entry.second >= std::chrono::minutes(1); });
   over_limit_logged_[text] = now;
-  WriteLog("Connections from " + text + " beyond " + std::to_string(limit) +
-           " open at once: the one that waited longest without a request is closed for each new"
-           " one (MaxConnectionsPerClient).");
+  log_("Connections from " + text + " beyond " + std::to_string(limit) +
+       " open at once: the one that waited longest without a request is closed for each new"
+       " one (MaxConnectionsPerClient).");
 }
 
 void TClientAdmission::NoteNearDescriptorLimit(size_t open) {
   const auto now = std::chrono::steady_clock::now();
   if (descriptor_limit_logged_ && now - *descriptor_limit_logged_ < std::chrono::minutes(1)) return;
   descriptor_limit_logged_ = now;
-  WriteLog(std::to_string(open) +
-           " connections open, as many as the server's descriptors allow: the one that waited"
-           " longest without a request is closed for each new one.");
+  log_(std::to_string(open) +
+       " connections open, as many as the server's descriptors allow: the one that waited"
+       " longest without a request is closed for each new one.");
 }

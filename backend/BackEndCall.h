@@ -6,22 +6,23 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <utility>
 
-// Logs the line for `operation`; a null `gbk_message` stands for an exception that is
+// The line for `operation` (UTF-8); a null `gbk_message` stands for an exception that is
 // not a std::exception.
-void LogBackEndError(const char* operation, const char* gbk_message);
+std::string BackEndErrorLine(const char* operation, const char* gbk_message);
 
-// Returns call(), logging any exception it throws before passing it on.
-template <class Call>
-decltype(auto) CallBackEnd(const char* operation, Call&& call) {
+// Returns call(), handing `log` the line of any exception it throws before passing it on.
+template <class Log, class Call>
+decltype(auto) CallBackEnd(Log&& log, const char* operation, Call&& call) {
   try {
     return std::forward<Call>(call)();
   } catch (const std::exception& error) {
-    LogBackEndError(operation, error.what());
+    log(BackEndErrorLine(operation, error.what()));
     throw;
   } catch (...) {
-    LogBackEndError(operation, nullptr);
+    log(BackEndErrorLine(operation, nullptr));
     throw;
   }
 }
