@@ -17,6 +17,7 @@
 #include "app/StatusCommand.h"
 #include "app/StatusView.h"
 #include "common/DateTime.h"
+#include "common/ProgramWide.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/store/DatabaseChoice.h"
@@ -33,29 +34,6 @@
 #include "platform/Utf8Path.h"
 
 namespace {
-
-// Points a program-wide global at an object for the scope's lifetime.
-template <class T>
-class TAttached {
- public:
-  TAttached(T*& global, T* object) : global_(global) { global_ = object; }
-  ~TAttached() { global_ = nullptr; }
-  TAttached(const TAttached&) = delete;
-  TAttached& operator=(const TAttached&) = delete;
-
- private:
-  T*& global_;
-};
-
-class TRecordStoreRun {
- public:
-  TRecordStoreRun(const std::string& dir, const std::string& connection) {
-    StartDoorlockRecordManager(dir, connection);
-  }
-  ~TRecordStoreRun() { StopDoorlockRecordManager(); }
-  TRecordStoreRun(const TRecordStoreRun&) = delete;
-  TRecordStoreRun& operator=(const TRecordStoreRun&) = delete;
-};
 
 template <class T>
 std::unique_ptr<T> Make(const std::function<std::unique_ptr<T>()>& factory) {
@@ -173,22 +151,24 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
 
   TDoorLockOptions door_lock_options(option_file);
   door_lock_options.Load();
-  TAttached<TDoorLockOptions> door_lock_options_attached(DoorLockOptions, &door_lock_options);
+  TProgramWide door_lock_options_set(DoorLockOptions, &door_lock_options);
 
   TLogFile log_file(LogFileNameFor(line.dir, korvel::Now()));
   if (line.headless) log_file.SetFailureNotice(TellLogFailure);
-  TAttached<TLogFile> log_file_attached(LogFile, &log_file);
+  TProgramWide log_file_set(LogFile, &log_file);
   std::optional<TMessagesToLog> messages_to_log;
   if (line.service) messages_to_log.emplace();
 
   TSysOption sys_option(option_file);
   sys_option.Load();
-  TAttached<TSysOption> sys_option_attached(SysOption, &sys_option);
+  TProgramWide sys_option_set(SysOption, &sys_option);
   std::optional<TLogRetention> log_retention;
   if (sys_option.LogKeepDays > 0)
     log_retention.emplace(line.dir, sys_option.LogKeepDays, log_file.FileName);
 
-  TRecordStoreRun record_store(line.dir, sys_option.DatabaseConnection);
+  std::unique_ptr<TDoorlockRecordManager> record_store =
+      OpenDoorlockRecordManager(line.dir, sys_option.DatabaseConnection);
+  TProgramWide record_store_set(DoorlockRecordManager, record_store.get());
 
   std::unique_ptr<TWindowedView> windows;
   if (!line.headless) windows = setup.make_windows(argc, argv);
@@ -219,10 +199,10 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
     device->OpenPort();
   }
 
-  InterfaceMode = setup.mode;
-  TAttached<TBaseDoorlock> doorlock_attached(Doorlock, device.get());
-  TAttached<TBaseMember> member_attached(MemberBackEnd, member.get());
-  TAttached<TBasePolice> police_attached(PoliceBackEnd, police.get());
+  TProgramWide mode_set(InterfaceMode, setup.mode);
+  TProgramWide doorlock_set(Doorlock, device.get());
+  TProgramWide member_set(MemberBackEnd, member.get());
+  TProgramWide police_set(PoliceBackEnd, police.get());
 
   std::optional<TStatusView> status_view(std::in_place, line.dir, device != nullptr);
 
@@ -239,7 +219,8 @@ int Run(int& argc, char** argv, const TCommandLine& line, const TInterfaceHostSe
   const auto finish_stop = [&] {
     close_port();
     status_view.reset();
-    StopDoorlockRecordManager();
+    record_store_set.End();
+    record_store.reset();
   };
   int exit_code = 0;
   if (line.headless)

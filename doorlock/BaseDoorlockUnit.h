@@ -37,7 +37,8 @@ class TBaseDoorlock {
   virtual bool EraseCard() { return false; }
 };
 
-// The current device; not owned. Set by start-up (or a test), null until then.
+// The current device; not owned. Set by start-up (or a test) through common/ProgramWide.h,
+// null until then.
 extern TBaseDoorlock* Doorlock;
 
 // The one way to call the device: holds the device lock for the guard's lifetime, so

@@ -31,5 +31,5 @@ class TDoorLockOptions {
   const std::string FileName;
 };
 
-// The options of the run; null until start-up makes them.
+// The options of the run; not owned; null until start-up sets them (common/ProgramWide.h).
 extern TDoorLockOptions* DoorLockOptions;

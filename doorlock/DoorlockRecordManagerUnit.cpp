@@ -255,21 +255,13 @@ void TDoorlockRecordManager::Maintain() {
   }
 }
 
-namespace {
-std::unique_ptr<TDoorlockRecordManager> record_manager;
-}
-
-void StartDoorlockRecordManager(const std::string& dir, const std::string& connection) {
-  record_manager = std::make_unique<TDoorlockRecordManager>();
-  DoorlockRecordManager = record_manager.get();
+std::unique_ptr<TDoorlockRecordManager> OpenDoorlockRecordManager(const std::string& dir,
+                                                                  const std::string& connection) {
+  auto store = std::make_unique<TDoorlockRecordManager>();
   try {
-    DoorlockRecordManager->Open(DatabaseSideFor(dir, connection), dir);
+    store->Open(DatabaseSideFor(dir, connection), dir);
   } catch (const std::exception& e) {
     WriteLog(e.what());
   }
-}
-
-void StopDoorlockRecordManager() {
-  DoorlockRecordManager = nullptr;
-  record_manager.reset();
+  return store;
 }

@@ -104,13 +104,12 @@ class TDoorlockRecordManager : private TWaitingRowsWriter {
   std::atomic<bool> reported_write_problem_{false};
 };
 
-// The store of the run; null until start-up makes it.
+// The store of the run; not owned; null until start-up sets it (common/ProgramWide.h).
 extern TDoorlockRecordManager* DoorlockRecordManager;
 
-// Start-up step: makes DoorlockRecordManager and opens the database that `connection`
-// names (an ODBC connection string), or, when it is empty, "<dir>/Client.mdb"
-// (DatabaseSideFor). An error is logged with WriteLog and start-up goes on with the
-// store unopened.
-void StartDoorlockRecordManager(const std::string& dir, const std::string& connection = "");
-// Shutdown step: frees DoorlockRecordManager.
-void StopDoorlockRecordManager();
+// Makes a store and opens the database that `connection` names (an ODBC connection
+// string), or, when it is empty, "<dir>/Client.mdb" (DatabaseSideFor), with its spool in
+// `dir`. An opening error is logged with WriteLog and the store comes back unopened: its
+// operations try the database again. Never null.
+std::unique_ptr<TDoorlockRecordManager> OpenDoorlockRecordManager(
+    const std::string& dir, const std::string& connection = "");

@@ -12,6 +12,7 @@
 enum class TInterfaceMode : int32_t { Doorlock = 1, Police = 2, Member = 3 };
 #pragma GCC diagnostic pop
 
+// The mode of the run; Doorlock until start-up sets it (common/ProgramWide.h).
 extern TInterfaceMode InterfaceMode;
 
 // The interface title of a mode: window caption, application title, about box.

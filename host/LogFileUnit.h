@@ -77,7 +77,7 @@ class TLogFile {
   bool noticed_ = false;
 };
 
-// The log of the run; null until start-up makes it.
+// The log of the run; not owned; null until start-up sets it (common/ProgramWide.h).
 extern TLogFile* LogFile;
 
 // LogFile->WriteLog when a log exists; otherwise the line is dropped.

@@ -68,7 +68,7 @@ class TSysOption {
   std::string DatabaseConnection;
 };
 
-// The options of the run; null until start-up makes them.
+// The options of the run; not owned; null until start-up sets them (common/ProgramWide.h).
 extern TSysOption* SysOption;
 
 // The administrator password in force while Option.ini holds none.

@@ -74,5 +74,5 @@ class TBaseMember {
 };
 
 // The attached back end; not owned; null when none is attached (every request then
-// gets the failure reply). Set only while no request can run.
+// gets the failure reply). Set only while no request can run (common/ProgramWide.h).
 extern TBaseMember* MemberBackEnd;

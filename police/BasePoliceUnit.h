@@ -52,5 +52,6 @@ class TBasePolice {
 };
 
 // The attached back end; not owned; null when none is attached (every request is then
-// answered as for no current guest). Set only while no request can run.
+// answered as for no current guest). Set only while no request can run
+// (common/ProgramWide.h).
 extern TBasePolice* PoliceBackEnd;

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "common/ProgramWide.h"
 #include "doorlock/CardIssue.h"
 #include "record_store/StoreTestSupport.h"
 
@@ -49,9 +51,9 @@ TEST(CardIssueTest, CopyCardIssuedDuringTheFirstCardGetsItsStart) {
   korvel_test::TempDir dir;
   store_test::TestGlobals globals(dir);
   ASSERT_TRUE(CreateDoorlockDatabase(dir.Path() + "/Client.mdb"));
-  StartDoorlockRecordManager(dir.Path());
+  std::optional<store_test::ScopedRecordStore> store(std::in_place, dir.Path());
   SlowDoorlock device;
-  Doorlock = &device;
+  TProgramWide device_set(Doorlock, &device);
   globals.options.UseNativeDoorlockDb = true;
   // A clock a minute further on at every reading, so each start taken from it differs.
   std::atomic<int> readings = 0;
@@ -74,7 +76,7 @@ TEST(CardIssueTest, CopyCardIssuedDuringTheFirstCardGetsItsStart) {
   int64_t card_no = 0;
   IssueGuestCard(copy, clock, card_no);
   first_issue.join();
-  StopDoorlockRecordManager();
+  store.reset();
 
   const std::vector<TDateTime> starts = device.Starts();
   ASSERT_EQ(starts.size(), 2u);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/DateTime.h"
+#include "common/ProgramWide.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "server/MessageHandler.h"
 #include "server/TcpServer.h"
@@ -20,6 +21,7 @@ namespace {
 
 using korvel_test::TempDir;
 using store_test::Rows;
+using store_test::ScopedRecordStore;
 using store_test::TestGlobals;
 using Strings = std::vector<std::string>;
 
@@ -123,12 +125,11 @@ class DoorlockRequestTest : public ::testing::Test {
   }
   void TearDown() override {
     server.Stop();
-    StopDoorlockRecordManager();
+    store.reset();
   }
 
   void StartServer() {
-    StartDoorlockRecordManager(dir.Path());
-    Doorlock = &device;
+    store.emplace(dir.Path());
     server.Start(0, [](TConnection& connection) {
       TCPServerExecute(connection,
                        [] { return std::make_unique<TDoorlockMessageHandler>(nullptr); });
@@ -160,6 +161,8 @@ class DoorlockRequestTest : public ::testing::Test {
   TSysOption& options = globals.options;
   const std::string database = dir.Path() + "/Client.mdb";
   FakeDoorlock device;
+  std::optional<ScopedRecordStore> store;
+  TProgramWide<TBaseDoorlock*> device_set{Doorlock, &device};
   TTCPServer server;
 };
 
@@ -269,7 +272,7 @@ TEST_F(DoorlockRequestTest, EveryOutcomeHasItsReplyAndLogLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Doorlock = c.device_set ? &device : nullptr;
+    const TProgramWide device_or_none(Doorlock, c.device_set ? &device : nullptr);
     device.succeed = c.device_succeeds;
     const size_t calls_before = device.Calls().size();
     Strings log;
@@ -470,7 +473,7 @@ TEST_F(DoorlockRequestTest, CardRecordCarriesTheNumberAsLeft) {
   options.SaveDoorlockRecord = true;
   device.succeed = false;
   EXPECT_EQ(Send(IssueCardRequest({})), Reply("500", "发卡失败", -1));
-  Doorlock = nullptr;
+  const TProgramWide no_device(Doorlock, nullptr);
   EXPECT_EQ(Send(IssueCardRequest({})), Reply("500", "发卡失败", 0));
   EXPECT_EQ(Rows(database, "select CardNo, RoomNo from T_IssueCardRecord order by Id"),
             (Strings{"-1|000101", "0|000101"}));

@@ -11,6 +11,7 @@
 
 #include "DoorlockTestFixture.h"
 #include "PmsLoopback.h"
+#include "common/ProgramWide.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "doorlock/DoorlockTestBehaviour.h"
 #include "server/MessageHandler.h"
@@ -226,14 +227,15 @@ TEST_F(DoorlockTestBehaviourTest, ClosedPortStaysClosedUntilOpenedAgain) {
 
 TEST_F(DoorlockTestBehaviourTest, ButtonsDoNothingWithoutADevice) {
   const std::string journal = Journal();
-  Doorlock = nullptr;
-  const TDoorlockTestBehaviour behaviour(Clock(At(2024, 5, 20, 10, 30)));
-  behaviour.OpenPort();
-  behaviour.Beep();
-  behaviour.EraseCard();
-  EXPECT_EQ(behaviour.ReadCard(), "0");
-  EXPECT_FALSE(behaviour.WriteCard(Typed(behaviour)));
-  Doorlock = &device_;
+  {
+    TProgramWide no_device(Doorlock, nullptr);
+    const TDoorlockTestBehaviour behaviour(Clock(At(2024, 5, 20, 10, 30)));
+    behaviour.OpenPort();
+    behaviour.Beep();
+    behaviour.EraseCard();
+    EXPECT_EQ(behaviour.ReadCard(), "0");
+    EXPECT_FALSE(behaviour.WriteCard(Typed(behaviour)));
+  }
   EXPECT_EQ(Journal(), journal);
 }
 

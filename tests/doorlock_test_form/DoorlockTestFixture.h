@@ -13,6 +13,7 @@
 
 #include "EncoderSimProcess.h"
 #include "common/DateTime.h"
+#include "common/ProgramWide.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
@@ -42,16 +43,12 @@ class DoorlockTestFixture : public ::testing::Test {
     CreateDoorlockDatabase(Path("Client.mdb"));
     store_.Open(std::make_unique<TSqliteSide>(Path("Client.mdb")));
     lock_options_.HotelFlag = "A1B2C3";
-    DoorLockOptions = &lock_options_;
-    DoorlockRecordManager = &store_;
-    Doorlock = &device_;
     previous_sink_ = SetMessageSink([this](const TMessage& m) { messages_.push_back(m); });
     device_.OpenPort();
   }
   ~DoorlockTestFixture() override {
     device_.ClosePort();
     SetMessageSink(previous_sink_);
-    DoorLockOptions = saved_lock_options_;
     ::unsetenv("KORVEL_SERIAL_DIR");
   }
 
@@ -82,10 +79,12 @@ class DoorlockTestFixture : public ::testing::Test {
 
   korvel_test::TempDir dir_;
   store_test::TestGlobals globals_{dir_};
-  TDoorLockOptions* const saved_lock_options_ = DoorLockOptions;
   TDoorLockOptions lock_options_{dir_.Path() + "/Option.ini"};
   TDoorlockRecordManager store_;
   TMyDoorLock device_;
+  TProgramWide<TDoorLockOptions*> lock_options_set_{DoorLockOptions, &lock_options_};
+  TProgramWide<TDoorlockRecordManager*> store_set_{DoorlockRecordManager, &store_};
+  TProgramWide<TBaseDoorlock*> device_set_{Doorlock, &device_};
   std::unique_ptr<korvel_test::EncoderSimProcess> sim_;
   TMessageSink previous_sink_;
   std::vector<TMessage> messages_;

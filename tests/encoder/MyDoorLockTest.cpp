@@ -10,6 +10,7 @@
 
 #include "EncoderSimProcess.h"
 #include "PmsLoopback.h"
+#include "common/ProgramWide.h"
 #include "common/Text.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/MyDoorLockUnit.h"
@@ -29,15 +30,12 @@ class MyDoorLockTest : public ::testing::Test {
  protected:
   MyDoorLockTest() {
     ::setenv("KORVEL_SERIAL_DIR", dir_.Path().c_str(), 1);
-    previous_options_ = DoorLockOptions;
-    DoorLockOptions = &options_;
     previous_sink_ = SetMessageSink([this](const TMessage& m) { messages_.push_back(m); });
     PortHandle = -1;
   }
   ~MyDoorLockTest() override {
     if (PortHandle > 0) korvel::encoder::closecomm(PortHandle);
     SetMessageSink(previous_sink_);
-    DoorLockOptions = previous_options_;
     ::unsetenv("KORVEL_SERIAL_DIR");
   }
 
@@ -62,7 +60,7 @@ class MyDoorLockTest : public ::testing::Test {
   korvel_test::TempDir dir_;
   korvel_test::ScopedLog log_;
   TDoorLockOptions options_{dir_.Path() + "/Option.ini"};
-  TDoorLockOptions* previous_options_;
+  TProgramWide<TDoorLockOptions*> options_set_{DoorLockOptions, &options_};
   TMessageSink previous_sink_;
   std::vector<TMessage> messages_;
   TMyDoorLock lock_;

@@ -18,9 +18,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/ProgramWide.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
@@ -132,11 +134,7 @@ class FakePolice : public TBasePolice {
 // folder (put TMPDIR on a memory file system for speed).
 class World {
  public:
-  World() : log_(dir_.Path() + "/fuzz.LOG"), options_(dir_.Path() + "/Option.ini") {
-    LogFile = &log_;
-    SysOption = &options_;
-    ResetStore();
-  }
+  World() : log_(dir_.Path() + "/fuzz.LOG"), options_(dir_.Path() + "/Option.ini") { ResetStore(); }
 
   // Points the globals at the fakes as `setup` says, with the back end's answers.
   void Install(const Setup& setup, const std::vector<std::string>& answers) {
@@ -156,10 +154,10 @@ class World {
                              &police_.guest.Address,     &police_.guest.Birthday};
     for (size_t i = 0; i < std::size(fields); ++i)
       *fields[i] = i < answers.size() ? answers[i] : "";
-    Doorlock = setup.attached ? &doorlock_ : nullptr;
-    MemberBackEnd = setup.attached ? &member_ : nullptr;
-    PoliceBackEnd = setup.attached ? &police_ : nullptr;
-    DoorlockRecordManager = setup.store ? store_.get() : nullptr;
+    doorlock_set_.emplace(Doorlock, setup.attached ? &doorlock_ : nullptr);
+    member_set_.emplace(MemberBackEnd, setup.attached ? &member_ : nullptr);
+    police_set_.emplace(PoliceBackEnd, setup.attached ? &police_ : nullptr);
+    store_set_.emplace(DoorlockRecordManager, setup.store ? store_.get() : nullptr);
   }
 
   // Keeps the log and the database from growing without bound over a long run.
@@ -172,6 +170,7 @@ class World {
  private:
   void ResetStore() {
     const std::string path = dir_.Path() + "/Client.mdb";
+    store_set_.reset();
     store_.reset();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
     CreateDoorlockDatabase(path);
@@ -182,10 +181,17 @@ class World {
   korvel_test::TempDir dir_;
   TLogFile log_;
   TSysOption options_;
+  TProgramWide<TLogFile*> log_set_{LogFile, &log_};
+  TProgramWide<TSysOption*> options_set_{SysOption, &options_};
   std::unique_ptr<TDoorlockRecordManager> store_;
   FakeDoorlock doorlock_;
   FakeMember member_;
   FakePolice police_;
+  // Set anew by every Install.
+  std::optional<TProgramWide<TBaseDoorlock*>> doorlock_set_;
+  std::optional<TProgramWide<TBaseMember*>> member_set_;
+  std::optional<TProgramWide<TBasePolice*>> police_set_;
+  std::optional<TProgramWide<TDoorlockRecordManager*>> store_set_;
   unsigned runs_ = 0;
 };
 

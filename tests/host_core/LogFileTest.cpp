@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ProgramWide.h"
 #include "host/LogFileUnit.h"
 #include "host/LogLines.h"
 #include "tests/support/PmsLoopback.h"
@@ -58,10 +59,8 @@ TEST(LogFileTest, SwallowsAFileThatCannotBeOpened) {
   log.WriteLog("lost");
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/missing"));
 
-  TLogFile* previous = LogFile;
-  LogFile = nullptr;
+  const TProgramWide no_log(LogFile, nullptr);
   WriteLog("no log yet");
-  LogFile = previous;
 }
 
 TEST(LogFileTest, EachLineGoesToTheFileBearingTheName) {
@@ -161,8 +160,7 @@ TEST(LogFileTest, LinesOfManyThreadsStayWhole) {
 TEST(LogFileTest, LinesAddedTogetherStayTogether) {
   TempDir dir;
   TLogFile log(dir.Path() + "/test.LOG");
-  TLogFile* previous = LogFile;
-  LogFile = &log;
+  TProgramWide log_set(LogFile, &log);
   constexpr int kThreads = 4, kGroups = 300;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -188,7 +186,7 @@ TEST(LogFileTest, LinesAddedTogetherStayTogether) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  LogFile = previous;
+  log_set.End();
 
   const std::string text = korvel_test::WithoutStamps(ReadBytes(log.FileName));
   for (int t = 0; t < kThreads; ++t) {

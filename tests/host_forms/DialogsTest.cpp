@@ -111,7 +111,7 @@ TEST_F(DialogsTest, TwoEmptyEntriesMakeTheBlankEntryThePassword) {
 
 TEST_F(DialogsTest, FailedSaveIsShownAndKeepsTheDialogOpen) {
   TSysOption unwritable(dir_.Path() + "/missing/Option.ini");
-  SysOption = &unwritable;
+  TProgramWide unwritable_set(SysOption, &unwritable);
   driver_.Then<TChangePasswordForm>([this](TChangePasswordForm* form) {
     form->edtPswd->setText("x");
     form->edtConfirmPswd->setText("x");

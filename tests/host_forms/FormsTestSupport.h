@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PmsLoopback.h"
+#include "common/ProgramWide.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
 #include "host/SysOptionUnit.h"
@@ -97,11 +98,7 @@ class CapturedMessages {
 // The system options of a run on Option.ini in a fresh folder, in door-lock mode.
 class FormsTest : public ::testing::Test {
  protected:
-  FormsTest() : options_(OptionFile()) {
-    SysOption = &options_;
-    InterfaceMode = TInterfaceMode::Doorlock;
-  }
-  ~FormsTest() override { SysOption = nullptr; }
+  FormsTest() : options_(OptionFile()) {}
 
   std::string OptionFile() const { return dir_.Path() + "/Option.ini"; }
 
@@ -113,6 +110,8 @@ class FormsTest : public ::testing::Test {
 
   TempDir dir_;
   TSysOption options_;
+  TProgramWide<TSysOption*> options_set_{SysOption, &options_};
+  TProgramWide<TInterfaceMode> mode_set_{InterfaceMode, TInterfaceMode::Doorlock};
   CapturedMessages messages_;
   ModalDriver driver_;
 };

@@ -39,10 +39,6 @@ class MainFormTest : public FormsTest {
   MainFormTest() {
     UseOptions("[SysOption]\r\nDoorlockPortNo=0\r\nPolicePortNo=0\r\nMemberPortNo=0\r\n");
   }
-  ~MainFormTest() override {
-    Doorlock = nullptr;
-    PoliceBackEnd = nullptr;
-  }
 
   // The operations of the run's mode, serving with the echo handler.
   TModeOperations Echo(std::function<void()> test_dialog = {}) {
@@ -96,7 +92,7 @@ TEST_F(MainFormTest, WindowHasItsMenusToolbarAndBars) {
 }
 
 TEST_F(MainFormTest, ShowsTheModesTitleAndLinesAndServesWithItsHandler) {
-  InterfaceMode = TInterfaceMode::Police;
+  TProgramWide police_mode(InterfaceMode, TInterfaceMode::Police);
   const std::string title = "澜桥Vexa公安接口";
   auto form = std::make_unique<TMainForm>(Echo());
   EXPECT_EQ(form->windowTitle().toStdString(), title);
@@ -160,7 +156,7 @@ TEST_F(MainFormTest, OptionsAndPasswordChangeAskForThePasswordAndTestDoesNot) {
   form.OptionAction->trigger();
   EXPECT_EQ(device.shown, 0);
 
-  Doorlock = &device;
+  TProgramWide device_set(Doorlock, &device);
   driver_.Then<TCheckPasswordForm>(Cancel);
   form.OptionAction->trigger();
   EXPECT_EQ(device.shown, 0);
@@ -189,8 +185,8 @@ TEST_F(MainFormTest, AnErrorOfACommandIsShownInAnErrorBox) {
       return std::make_shared<const TGuest>(guest);
     }
   } police;
-  InterfaceMode = TInterfaceMode::Police;
-  PoliceBackEnd = &police;
+  TProgramWide police_mode(InterfaceMode, TInterfaceMode::Police);
+  TProgramWide police_set(PoliceBackEnd, &police);
   TMainForm form(Echo());
   form.TestAction->trigger();
   ASSERT_EQ(messages_.All().size(), 1u);

@@ -53,11 +53,6 @@ class MainWindowTest : public WindowsTest {
   MainWindowTest() {
     UseOptions("[SysOption]\r\nDoorlockPortNo=0\r\nPolicePortNo=0\r\nMemberPortNo=0\r\n");
   }
-  ~MainWindowTest() override {
-    Doorlock = nullptr;
-    PoliceBackEnd = nullptr;
-    MemberBackEnd = nullptr;
-  }
 
   // The operations of `mode`, serving with the echo handler.
   TModeOperations Echoing(TInterfaceMode mode, std::function<void()> test_dialog = {}) {
@@ -152,7 +147,7 @@ TEST_F(MainWindowTest, OptionsPasswordChangeAndClosingAskForThePasswordTestAndAb
   EXPECT_EQ(tests, 0) << "no device attached";
   EXPECT_EQ(view_.calls, std::vector<std::string>{"password"});
 
-  Doorlock = &device;
+  TProgramWide device_set(Doorlock, &device);
   view_.calls.clear();
   view_.answers = {false, true, false, true, false, true};
   window.Execute(TMainCommand::Option);
@@ -182,8 +177,8 @@ TEST_F(MainWindowTest, EachModesCommandsReachOnlyItsOwnAttachedObject) {
     void ShowSettings() override { ++shown; }
     int shown = 0;
   } member;
-  Doorlock = &device;
-  MemberBackEnd = &member;
+  TProgramWide device_set(Doorlock, &device);
+  TProgramWide member_set(MemberBackEnd, &member);
   int dialogs = 0;
   for (TInterfaceMode mode : {TInterfaceMode::Member, TInterfaceMode::Police}) {
     const TModeOperations operations = ModeOperationsFor(mode, [&dialogs] { ++dialogs; });
@@ -212,9 +207,9 @@ TEST_F(MainWindowTest, PoliceTestShowsTheCurrentGuestOnceTheBackEndIsFree) {
   TGuest guest{"0801", "2008-03-15 12:00", "110101", "张三", "CHN", "1", "156", "11", "A&B<", ""};
   TGuest unreadable = guest;
   unreadable.GenderID = "male";
-  InterfaceMode = TInterfaceMode::Police;
+  TProgramWide police_mode(InterfaceMode, TInterfaceMode::Police);
   TMainWindow window(Echoing(TInterfaceMode::Police), view_, &memo_);
-  PoliceBackEnd = &police;
+  TProgramWide police_set(PoliceBackEnd, &police);
 
   std::vector<bool> free_at_message;
   SetMessageSink([&](const TMessage& message) {

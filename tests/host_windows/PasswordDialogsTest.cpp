@@ -74,7 +74,7 @@ TEST_F(PasswordDialogsTest, TwoEmptyEntriesMakeTheBlankEntryThePassword) {
 
 TEST_F(PasswordDialogsTest, AFailedSaveRaisesNamingTheFileAndSaysNoSuccess) {
   TSysOption unwritable(dir_.Path() + "/missing/Option.ini");
-  SysOption = &unwritable;
+  TProgramWide unwritable_set(SysOption, &unwritable);
   try {
     TPasswordChange().btnOKClick("x", "x");
     ADD_FAILURE() << "the save did not fail";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PmsLoopback.h"
+#include "common/ProgramWide.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
 #include "host/SysOptionUnit.h"
@@ -26,14 +27,9 @@ namespace korvel_test {
 class WindowsTest : public ::testing::Test {
  protected:
   WindowsTest() : options_(OptionFile()) {
-    SysOption = &options_;
-    InterfaceMode = TInterfaceMode::Doorlock;
     previous_sink_ = SetMessageSink([this](const TMessage& m) { messages_.push_back(m); });
   }
-  ~WindowsTest() override {
-    SetMessageSink(previous_sink_);
-    SysOption = nullptr;
-  }
+  ~WindowsTest() override { SetMessageSink(previous_sink_); }
 
   std::string OptionFile() const { return dir_.Path() + "/Option.ini"; }
 
@@ -45,6 +41,8 @@ class WindowsTest : public ::testing::Test {
 
   TempDir dir_;
   TSysOption options_;
+  TProgramWide<TSysOption*> options_set_{SysOption, &options_};
+  TProgramWide<TInterfaceMode> mode_set_{InterfaceMode, TInterfaceMode::Doorlock};
   std::vector<TMessage> messages_;
   TMessageSink previous_sink_;
 };

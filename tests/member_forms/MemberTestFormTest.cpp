@@ -13,6 +13,7 @@
 
 #include "RecordingMember.h"
 #include "app/QtWindows.h"
+#include "common/ProgramWide.h"
 #include "common/Text.h"
 #include "host/InterfaceMode.h"
 #include "host/MessageBox.h"
@@ -38,7 +39,7 @@ class MemberTestFormTest : public ::testing::Test {
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
   RecordingMember back_end_;
-  korvel_test::ScopedMemberBackEnd attach_{&back_end_};
+  TProgramWide<TBaseMember*> attach_{MemberBackEnd, &back_end_};
   TMessageSink previous_sink_;
   std::vector<TMessage> messages_;
   TMemberTestForm form_;
@@ -173,7 +174,7 @@ TEST_F(MemberTestFormTest, BackEndErrorIsShownAsAnErrorBox) {
   struct Failing : RecordingMember {
     bool Beep() override { throw std::runtime_error("Encoder not answering"); }
   } failing;
-  korvel_test::ScopedMemberBackEnd attach(&failing);
+  TProgramWide attach(MemberBackEnd, &failing);
   Click(form_.beepBtn);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].text, "Encoder not answering.");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "common/DateTime.h"
@@ -21,6 +22,7 @@ using korvel_test::TempDir;
 using store_test::At;
 using store_test::Eventually;
 using store_test::Rows;
+using store_test::ScopedRecordStore;
 using store_test::TestGlobals;
 using Strings = std::vector<std::string>;
 
@@ -28,16 +30,16 @@ class RecordStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(CreateDoorlockDatabase(database));
-    StartDoorlockRecordManager(dir.Path());
+    running.emplace(dir.Path());
     store = DoorlockRecordManager;
   }
-  void TearDown() override { StopDoorlockRecordManager(); }
 
   Strings RoomRows() { return Rows(database, "select RoomNo, LastCheckInTime from T_Room"); }
 
   TempDir dir;
   TestGlobals globals{dir};
   const std::string database = dir.Path() + "/Client.mdb";
+  std::optional<ScopedRecordStore> running;
   TDoorlockRecordManager* store = nullptr;
 };
 
@@ -146,15 +148,14 @@ TEST_F(RecordStoreTest, WriteAheadLogShrinksOnceAReaderLetsGo) {
 
 class UnopenedStoreTest : public ::testing::Test {
  protected:
-  void TearDown() override { StopDoorlockRecordManager(); }
-
   TempDir dir;
   TestGlobals globals{dir};
   const std::string database = dir.Path() + "/Client.mdb";
+  std::optional<ScopedRecordStore> store;
 };
 
 TEST_F(UnopenedStoreTest, MissingFileIsLoggedAndItsRowsWaitUntilItExists) {
-  StartDoorlockRecordManager(dir.Path());
+  store.emplace(dir.Path());
   ASSERT_NE(DoorlockRecordManager, nullptr);
   const std::string failure = "Could not find file '" + database + "'.";
   EXPECT_EQ(globals.LogMessages(), Strings{failure});
@@ -181,7 +182,7 @@ TEST_F(UnopenedStoreTest, AccessFileIsNamedInTheLogAndLeftAlone) {
   std::ofstream(database, std::ios::binary) << jet;
 
   testing::internal::CaptureStderr();
-  StartDoorlockRecordManager(dir.Path());
+  store.emplace(dir.Path());
   const std::string standard_error = testing::internal::GetCapturedStderr();
   DoorlockRecordManager->AddRoom("000101", At(2008, 5, 1, 13, 30));
   const Strings log = globals.LogMessages();
@@ -195,7 +196,7 @@ TEST_F(UnopenedStoreTest, AccessFileIsNamedInTheLogAndLeftAlone) {
 
   EXPECT_FALSE(CreateDoorlockDatabase(database));
   testing::internal::CaptureStderr();
-  StopDoorlockRecordManager();
+  store.reset();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(ReadBytes(database), jet);
 }

@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/ProgramWide.h"
 #include "common/Text.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/store/SqliteSide.h"
@@ -24,6 +26,7 @@
 #include "platform/FaultInjection.h"
 #include "platform/Files.h"
 #include "platform/Utf8Path.h"
+#include "tests/record_store/ScopedRecordStore.h"
 #include "tests/support/FaultVfs.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -85,27 +88,25 @@ class StoreOnAFailingDisk {
   // On `connection` (an ODBC connection string) when given, else on Client.mdb itself.
   explicit StoreOnAFailingDisk(std::string connection = "") : connection_(std::move(connection)) {
     korvel_test::InstallFaultVfs();
-    LogFile = &log;
     EXPECT_TRUE(CreateDoorlockDatabase(database));
     Start();
   }
   ~StoreOnAFailingDisk() {
     korvel::platform::ClearFaults();
-    StopDoorlockRecordManager();
-    LogFile = nullptr;
+    running_.reset();
   }
   StoreOnAFailingDisk(const StoreOnAFailingDisk&) = delete;
   StoreOnAFailingDisk& operator=(const StoreOnAFailingDisk&) = delete;
 
   // The start-up step on the folder: a database that cannot be opened is logged.
   void Start() {
-    StartDoorlockRecordManager(data.Path(), connection_);
+    running_.emplace(data.Path(), connection_);
     store = DoorlockRecordManager;
   }
   // Stops the store and gives what it said on standard error.
   std::string Stop() {
     testing::internal::CaptureStderr();
-    StopDoorlockRecordManager();
+    running_.reset();
     return testing::internal::GetCapturedStderr();
   }
 
@@ -159,7 +160,9 @@ class StoreOnAFailingDisk {
   TDoorlockRecordManager* store = nullptr;
 
  private:
+  TProgramWide<TLogFile*> log_set_{LogFile, &log};
   const std::string connection_;
+  std::optional<store_test::ScopedRecordStore> running_;
 };
 
 TEST(StoreFaultTest, RowsRefusedByTheDiskWaitInTheSpoolThroughARestartAndAreWrittenInOrder) {

@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/ProgramWide.h"
 #include "common/Text.h"
 #include "doorlock/BaseDoorlockUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/store/SqliteSide.h"
 #include "host/LogFileUnit.h"
 #include "host/SysOptionUnit.h"
+#include "record_store/ScopedRecordStore.h"
 #include "support/PmsLoopback.h"
 
 namespace store_test {
@@ -101,18 +103,7 @@ inline std::vector<std::string> Rows(const std::string& path, const std::string&
 class TestGlobals {
  public:
   explicit TestGlobals(const korvel_test::TempDir& dir)
-      : log(dir.Path() + "/test.LOG"), options(dir.Path() + "/Option.ini") {
-    LogFile = &log;
-    SysOption = &options;
-    Doorlock = nullptr;
-    DoorlockRecordManager = nullptr;
-  }
-  ~TestGlobals() {
-    LogFile = saved_log_;
-    SysOption = saved_options_;
-    Doorlock = saved_doorlock_;
-    DoorlockRecordManager = saved_store_;
-  }
+      : log(dir.Path() + "/test.LOG"), options(dir.Path() + "/Option.ini") {}
   TestGlobals(const TestGlobals&) = delete;
   TestGlobals& operator=(const TestGlobals&) = delete;
 
@@ -135,10 +126,10 @@ class TestGlobals {
   TSysOption options;
 
  private:
-  TLogFile* const saved_log_ = LogFile;
-  TSysOption* const saved_options_ = SysOption;
-  TBaseDoorlock* const saved_doorlock_ = Doorlock;
-  TDoorlockRecordManager* const saved_store_ = DoorlockRecordManager;
+  TProgramWide<TLogFile*> log_set_{LogFile, &log};
+  TProgramWide<TSysOption*> options_set_{SysOption, &options};
+  TProgramWide<TBaseDoorlock*> no_device_{Doorlock, nullptr};
+  TProgramWide<TDoorlockRecordManager*> no_store_{DoorlockRecordManager, nullptr};
 };
 
 }  // namespace store_test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PmsLoopback.h"
+#include "common/ProgramWide.h"
 #include "common/Text.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "host/MessageBox.h"
@@ -17,14 +18,9 @@
 class DoorLockOptionsFixture : public ::testing::Test {
  protected:
   DoorLockOptionsFixture() {
-    previous_options_ = DoorLockOptions;
-    DoorLockOptions = &options_;
     previous_sink_ = SetMessageSink([this](const TMessage& m) { messages_.push_back(m); });
   }
-  ~DoorLockOptionsFixture() override {
-    SetMessageSink(previous_sink_);
-    DoorLockOptions = previous_options_;
-  }
+  ~DoorLockOptionsFixture() override { SetMessageSink(previous_sink_); }
 
   // Option.ini holding `section` as the door-lock options, loaded.
   void Store(const std::string& section) {
@@ -37,7 +33,7 @@ class DoorLockOptionsFixture : public ::testing::Test {
   korvel_test::TempDir dir_;
   std::string path_ = dir_.Path() + "/Option.ini";
   TDoorLockOptions options_{path_};
-  TDoorLockOptions* previous_options_;
+  TProgramWide<TDoorLockOptions*> options_set_{DoorLockOptions, &options_};
   TMessageSink previous_sink_;
   std::vector<TMessage> messages_;
 };

@@ -8,6 +8,7 @@
 
 #include "DoorLockOptionsFixture.h"
 #include "PmsLoopback.h"
+#include "common/ProgramWide.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/SettingBehaviour.h"
 #include "host/MessageBox.h"
@@ -104,7 +105,7 @@ TEST_F(SettingBehaviourTest, OkSavesAndAsksForRestartOnlyWhenTypeOrPortChanged) 
 
 TEST_F(SettingBehaviourTest, SaveFailureThrowsWithTheNewValuesHeldAndNoRestartMessage) {
   TDoorLockOptions unwritable(dir_.Path() + "/no-such-folder/Option.ini");
-  DoorLockOptions = &unwritable;
+  TProgramWide unwritable_set(DoorLockOptions, &unwritable);
   const TSettingBehaviour behaviour;
   EXPECT_THROW(behaviour.Accept({"RF", "COM3", ""}), std::runtime_error);
   EXPECT_EQ(unwritable.CommPort, "COM3");

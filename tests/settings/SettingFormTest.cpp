@@ -12,6 +12,7 @@
 
 #include "DoorLockOptionsFixture.h"
 #include "PmsLoopback.h"
+#include "common/ProgramWide.h"
 #include "doorlock/DoorLockOptionsUnit.h"
 #include "doorlock/MyDoorLockUnit.h"
 #include "doorlock/qt/SettingForm.h"
@@ -110,7 +111,7 @@ TEST_F(SettingFormTest, EnterPressesOkAndEscapePressesCancel) {
 
 TEST_F(SettingFormTest, SaveFailureIsShownAndTheDialogStillCloses) {
   TDoorLockOptions unwritable(dir_.Path() + "/no-such-folder/Option.ini");
-  DoorLockOptions = &unwritable;
+  TProgramWide unwritable_set(DoorLockOptions, &unwritable);
   TfrmSetting form;
   form.show();
   form.cbbPort->setCurrentIndex(2);

@@ -16,6 +16,7 @@
 
 #include "RecordingMember.h"
 #include "backend/korvel_backend.h"
+#include "common/ProgramWide.h"
 #include "member/LibraryMemberUnit.h"
 #include "police/BasePoliceUnit.h"
 #include "police/LibraryPoliceUnit.h"
@@ -106,7 +107,7 @@ class ScopedMemberRoute {
  public:
   ScopedMemberRoute(BackEndRoute route, TBaseMember* back_end)
       : previous_target_(std::exchange(c_route::member_target, back_end)),
-        attach_(route == BackEndRoute::Cpp || !back_end ? back_end : &adapter_) {}
+        attach_(MemberBackEnd, route == BackEndRoute::Cpp || !back_end ? back_end : &adapter_) {}
   ~ScopedMemberRoute() { c_route::member_target = previous_target_; }
   ScopedMemberRoute(const ScopedMemberRoute&) = delete;
   ScopedMemberRoute& operator=(const ScopedMemberRoute&) = delete;
@@ -115,7 +116,7 @@ class ScopedMemberRoute {
   TBaseMember* const previous_target_;
   TLibraryMember adapter_{{c_route::MemberSettings, c_route::OpenPort, c_route::ClosePort,
                            c_route::Beep, c_route::WriteCard, c_route::ReadCard}};
-  ScopedMemberBackEnd attach_;
+  TProgramWide<TBaseMember*> attach_;
 };
 
 // Attaches `back_end` as PoliceBackEnd for one scope, on `route`; null detaches.
@@ -123,19 +124,15 @@ class ScopedPoliceRoute {
  public:
   ScopedPoliceRoute(BackEndRoute route, TBasePolice* back_end)
       : previous_target_(std::exchange(c_route::police_target, back_end)),
-        previous_(std::exchange(PoliceBackEnd,
-                                route == BackEndRoute::Cpp || !back_end ? back_end : &adapter_)) {}
-  ~ScopedPoliceRoute() {
-    PoliceBackEnd = previous_;
-    c_route::police_target = previous_target_;
-  }
+        attach_(PoliceBackEnd, route == BackEndRoute::Cpp || !back_end ? back_end : &adapter_) {}
+  ~ScopedPoliceRoute() { c_route::police_target = previous_target_; }
   ScopedPoliceRoute(const ScopedPoliceRoute&) = delete;
   ScopedPoliceRoute& operator=(const ScopedPoliceRoute&) = delete;
 
  private:
   TBasePolice* const previous_target_;
   TLibraryPolice adapter_{{c_route::PoliceSettings, c_route::CurrentGuest}};
-  TBasePolice* const previous_;
+  TProgramWide<TBasePolice*> attach_;
 };
 
 }  // namespace korvel_test

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/ProgramWide.h"
 #include "host/LogFileUnit.h"
 #include "server/MessageHandler.h"
 #include "server/TcpServer.h"
@@ -73,8 +74,7 @@ inline std::string WithoutStamps(const std::string& log) {
 // Installs a log in a fresh temporary folder as LogFile, and restores the previous one.
 class ScopedLog {
  public:
-  ScopedLog() : log_(dir_.Path() + "/test.LOG"), previous_(LogFile) { LogFile = &log_; }
-  ~ScopedLog() { LogFile = previous_; }
+  ScopedLog() : log_(dir_.Path() + "/test.LOG") {}
   ScopedLog(const ScopedLog&) = delete;
   ScopedLog& operator=(const ScopedLog&) = delete;
 
@@ -84,7 +84,7 @@ class ScopedLog {
  private:
   TempDir dir_;
   TLogFile log_;
-  TLogFile* previous_;
+  TProgramWide<TLogFile*> log_set_{LogFile, &log_};
 };
 
 // Sends `request` and one NUL to 127.0.0.1:`port` and returns every byte received

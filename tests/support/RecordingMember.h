@@ -84,18 +84,4 @@ class RecordingMember : public TBaseMember {
   int open_calls_ = 0, close_calls_ = 0, beep_calls_ = 0;
 };
 
-// Attaches a back end as MemberBackEnd for one scope, then restores the previous one.
-class ScopedMemberBackEnd {
- public:
-  explicit ScopedMemberBackEnd(TBaseMember* back_end) : previous_(MemberBackEnd) {
-    MemberBackEnd = back_end;
-  }
-  ~ScopedMemberBackEnd() { MemberBackEnd = previous_; }
-  ScopedMemberBackEnd(const ScopedMemberBackEnd&) = delete;
-  ScopedMemberBackEnd& operator=(const ScopedMemberBackEnd&) = delete;
-
- private:
-  TBaseMember* previous_;
-};
-
 }  // namespace korvel_test

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/FormLayout.h"
+#include "common/ProgramWide.h"
 #include "host/SysOptionUnit.h"
 #include "host/win32/Win32Form.h"
 #include "host/win32/Win32HostDialogs.h"
@@ -149,14 +150,13 @@ int wmain(int argc, wchar_t** argv) {
   TWin32MessageSink message_sink;
   if (mode == "password") {
     TSysOption options(Utf8Argument(argv[1]) + ".ini");
-    SysOption = &options;
+    const TProgramWide options_set(SysOption, &options);
     SetMessageSink([](const TMessage& message) {
       Write("message " + message.caption + " " + message.text + " " +
             (message.icon == TMessageIcon::Error ? "error" : "other"));
       ShowWin32MessageBox(message);
     });
     Write(std::string("password ") + (Win32CheckAdminPassword(nullptr) ? "true" : "false"));
-    SysOption = nullptr;
     return 0;
   }
   if (mode == "masks" && argc == 4) {
