@@ -63,6 +63,11 @@ TEST(EncoderGoneTest, EveryRequestIsAnsweredAndIssuingComesBack) {
       encoder->Pause();
     faulted = true;
     for (std::thread& client : clients) client.join();
+    // A frozen simulator that something else ended would make the replies above a
+    // vanished line's, not a silent one's.
+    if (fault == Fault::kFrozen) {
+      EXPECT_EQ(encoder->HowItEnded(), "") << "while frozen";
+    }
     // Nothing stays in a device call: what remains are the workers the listener keeps warm.
     EXPECT_TRUE(WaitUntil(
         [&] { return server->Threads() <= idle_threads + TTCPServer::kIdleWorkersKept; }))

@@ -59,10 +59,15 @@ class EncoderSimProcess {
     ::waitpid(pid_, &status, WUNTRACED);
     if (WIFSTOPPED(status)) return;
     pid_ = -1;
-    throw std::runtime_error("encoder-sim had ended before it was paused: " +
-                             (WIFSIGNALED(status)
-                                  ? "signal " + std::to_string(WTERMSIG(status))
-                                  : "exit status " + std::to_string(WEXITSTATUS(status))));
+    throw std::runtime_error("encoder-sim had ended before it was paused: " + EndOf(status));
+  }
+  // How the simulator ended ("signal 9", "exit status 1"), once it has without being
+  // stopped here; empty while it runs or is paused.
+  std::string HowItEnded() {
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return "";
+    pid_ = -1;
+    return EndOf(status);
   }
   void Resume() {
     if (pid_ > 0) ::kill(pid_, SIGCONT);
@@ -80,6 +85,11 @@ class EncoderSimProcess {
   }
 
  private:
+  static std::string EndOf(int status) {
+    return WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                               : "exit status " + std::to_string(WEXITSTATUS(status));
+  }
+
   pid_t pid_ = -1;
 };
 
