@@ -11,67 +11,85 @@
 #include <exception>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
+#include "common/CommandLineReader.h"
 #include "host/InstallSettings.h"
 #include "tools/encoder-sim/EncoderSim.h"
 #include "tools/encoder-sim/SimPty.h"
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr char kSynopsis[] =
     "usage: encoder-sim --link PATH --card FILE [--journal FILE] [--baud N] [--rf-ms N]\n"
     "                   [--read-error N] [--stray-bytes HEX]\n"
     "       encoder-sim --version\n"
-    "Plays a card encoder on a pseudo-terminal until SIGTERM or SIGINT.\n"
-    "  --link PATH       made a symlink to the terminal once the encoder serves, and the line\n"
-    "                    \"ready PATH\" printed; removed at exit\n"
-    "  --card FILE       the card on the encoder: 48 hexadecimal digits (blanks and line\n"
-    "                    breaks ignored); no file: no card. Read at every command, replaced\n"
-    "                    by every write\n"
-    "  --journal FILE    one line appended per command received: open, beep N,\n"
-    "                    write <48 hex digits>, read, bad frame, unknown CC\n"
-    "  --baud N          takes and sends bytes at the pace of an N-baud 8N1 line\n"
-    "                    (default: no pacing)\n"
-    "  --rf-ms N         the time a card write takes, in milliseconds (default 0)\n"
-    "  --read-error N    answers every read with the failure code N (1 to 255)\n"
-    "  --stray-bytes HEX sends these bytes (two hexadecimal digits each) before every\n"
-    "                    reply, as line noise or the tail of a late reply would come\n"
+    "Plays a card encoder on a pseudo-terminal until SIGTERM or SIGINT.\n";
+
+constexpr char kExitStatus[] =
     "Exit status: 0 after SIGTERM or SIGINT, 1 when the terminal or link cannot be made,\n"
     "2 on a usage error.\n";
 
-bool ParseNumber(const char* text, long low, long high, long& value) {
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtol(text, &end, 10);
-  return errno == 0 && end != text && *end == '\0' && value >= low && value <= high;
-}
+enum class Asked { kRun, kHelp, kVersion };
 
-bool ParseArguments(int argc, char** argv, SimOptions& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc) return false;
-    const char* value = argv[++i];
-    long number = 0;
-    if (name == "--link") {
-      options.link = value;
-    } else if (name == "--card") {
-      options.card_file = value;
-    } else if (name == "--journal") {
-      options.journal_file = value;
-    } else if (name == "--baud" && ParseNumber(value, 1, 4'000'000, number)) {
-      options.baud = static_cast<unsigned>(number);
-    } else if (name == "--rf-ms" && ParseNumber(value, 0, 60'000, number)) {
-      options.rf_ms = static_cast<int>(number);
-    } else if (name == "--read-error" && ParseNumber(value, 1, 255, number)) {
-      options.read_error = static_cast<int>(number);
-    } else if (name == "--stray-bytes") {
-      if (*value == '\0' || !ParseHexBytes(value, options.stray_bytes)) return false;
-    } else {
-      return false;
-    }
-  }
-  return !options.link.empty() && !options.card_file.empty();
+// The options, read into `options` and `asked`. A fault carries no text of its own: the
+// usage text says what is wrong.
+korvel::CommandSyntax Syntax(SimOptions& options, Asked& asked) {
+  const auto path = [](std::string& value) {
+    return [&value](const std::string& given) { value = given; };
+  };
+  const auto number = [](auto& value, int32_t low, int32_t high) {
+    return [&value, low, high](const std::string& given) {
+      value = static_cast<std::remove_reference_t<decltype(value)>>(
+          korvel::DecimalIn(given, low, high, ""));
+    };
+  };
+  return {
+      .options = {
+          {.names = {"--help", "-h"},
+           .set = [&asked] { asked = Asked::kHelp; },
+           .ends_reading = true},
+          {.names = {"--version"},
+           .set = [&asked] { asked = Asked::kVersion; },
+           .ends_reading = true},
+          {.names = {"--link"},
+           .take = path(options.link),
+           .help = "  --link PATH       made a symlink to the terminal once the encoder serves, "
+                   "and the line\n"
+                   "                    \"ready PATH\" printed; removed at exit\n"},
+          {.names = {"--card"},
+           .take = path(options.card_file),
+           .help = "  --card FILE       the card on the encoder: 48 hexadecimal digits (blanks and "
+                   "line\n"
+                   "                    breaks ignored); no file: no card. Read at every command, "
+                   "replaced\n"
+                   "                    by every write\n"},
+          {.names = {"--journal"},
+           .take = path(options.journal_file),
+           .help = "  --journal FILE    one line appended per command received: open, beep N,\n"
+                   "                    write <48 hex digits>, read, bad frame, unknown CC\n"},
+          {.names = {"--baud"},
+           .take = number(options.baud, 1, 4'000'000),
+           .help = "  --baud N          takes and sends bytes at the pace of an N-baud 8N1 line\n"
+                   "                    (default: no pacing)\n"},
+          {.names = {"--rf-ms"},
+           .take = number(options.rf_ms, 0, 60'000),
+           .help =
+               "  --rf-ms N         the time a card write takes, in milliseconds (default 0)\n"},
+          {.names = {"--read-error"},
+           .take = number(options.read_error, 1, 255),
+           .help = "  --read-error N    answers every read with the failure code N (1 to 255)\n"},
+          {.names = {"--stray-bytes"},
+           .take =
+               [&options](const std::string& given) {
+                 if (given.empty() || !ParseHexBytes(given, options.stray_bytes))
+                   throw korvel::CommandLineError("");
+               },
+           .help =
+               "  --stray-bytes HEX sends these bytes (two hexadecimal digits each) before every\n"
+               "                    reply, as line noise or the tail of a late reply would come\n"},
+      }};
 }
 
 // Serves requests until a stop signal arrives on `signals`.
@@ -124,18 +142,25 @@ int Serve(EncoderSim& sim, const SimPty& pty, int signals) {
 
 int main(int argc, char** argv) {
   SimOptions options;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts("encoder-sim " KORVEL_VERSION);
-      return 0;
-    }
+  Asked asked = Asked::kRun;
+  const korvel::CommandSyntax syntax = Syntax(options, asked);
+  const std::string usage = kSynopsis + korvel::OptionHelp(syntax) + kExitStatus;
+  try {
+    korvel::ReadCommandLine(syntax, std::vector<std::string>(argv, argv + argc));
+  } catch (const korvel::CommandLineError&) {
+    std::fputs(usage.c_str(), stderr);
+    return 2;
   }
-  if (!ParseArguments(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
+  if (asked == Asked::kHelp) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
+  }
+  if (asked == Asked::kVersion) {
+    std::puts("encoder-sim " KORVEL_VERSION);
+    return 0;
+  }
+  if (options.link.empty() || options.card_file.empty()) {
+    std::fputs(usage.c_str(), stderr);
     return 2;
   }
   sigset_t stop;

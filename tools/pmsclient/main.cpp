@@ -1,19 +1,21 @@
 // pmsclient: plays the hotel PMS for one request to the interface server.
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "common/CommandLineReader.h"
 #include "host/InstallSettings.h"
 #include "tools/pmsclient/PmsExchange.h"
 #include "tools/pmsclient/PmsRequest.h"
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr char kSynopsis[] =
     "usage: pmsclient [--host H] [--port P] [--timeout S] FILE|-\n"
     "       pmsclient [--host H] [--port P] [--timeout S] issue --building B --floor F\n"
     "                 --room R --checkin 'DATE TIME' --checkout 'DATE TIME' [--copy C]\n"
@@ -21,10 +23,9 @@ constexpr char kUsage[] =
     "       pmsclient [--host H] [--port P] [--timeout S] read|erase\n"
     "       pmsclient --version\n"
     "Sends one request (the text of FILE, of standard input for -, or the one the shortcut\n"
-    "builds) followed by a NUL byte, and prints the reply text.\n"
-    "  --host H      server address (default 127.0.0.1)\n"
-    "  --port P      server port (default 8886)\n"
-    "  --timeout S   seconds allowed for the whole exchange (default 10)\n"
+    "builds) followed by a NUL byte, and prints the reply text.\n";
+
+constexpr char kRequestsAndExitStatus[] =
     "  issue         IssueCard; --checkin and --checkout are split at their first blank\n"
     "                into the date and time elements ('2008-03-15 14:30:00'; ' 14:00:00'\n"
     "                leaves the date empty); --copy defaults to 0\n"
@@ -32,13 +33,68 @@ constexpr char kUsage[] =
     "Exit status: 0 a reply was printed, 1 no connection, an input/output error or the\n"
     "time-out, 2 a usage error, 3 the server closed the connection without a reply.\n";
 
+enum class Asked { kExchange, kHelp, kVersion };
+
+struct Arguments {
+  Asked asked = Asked::kExchange;
+  std::string host = "127.0.0.1", port = "8886";
+  double timeout = 10;
+  std::string what;  // FILE, -, issue, read or erase
+  std::map<std::string, std::string> fields;
+};
+
+// The options, read into `a`. A fault carries no text of its own: the usage text says
+// what is wrong.
+korvel::CommandSyntax Syntax(Arguments& a) {
+  const auto text = [](std::string& value) {
+    return [&value](const std::string& given) { value = given; };
+  };
+  korvel::CommandSyntax syntax = {
+      .options = {{.names = {"--help", "-h"},
+                   .set = [&a] { a.asked = Asked::kHelp; },
+                   .ends_reading = true},
+                  {.names = {"--version"},
+                   .set = [&a] { a.asked = Asked::kVersion; },
+                   .ends_reading = true},
+                  {.names = {"--host"},
+                   .take = text(a.host),
+                   .help = "  --host H      server address (default 127.0.0.1)\n"},
+                  {.names = {"--port"},
+                   .take = text(a.port),
+                   .help = "  --port P      server port (default 8886)\n"},
+                  {.names = {"--timeout"},
+                   .take =
+                       [&a](const std::string& given) {
+                         a.timeout =
+                             korvel::RealIn(given, std::numeric_limits<double>::denorm_min(),
+                                            std::numeric_limits<double>::infinity(), "");
+                       },
+                   .help =
+                       "  --timeout S   seconds allowed for the whole exchange (default 10)\n"}},
+      .operand = [&a](const std::string& word) {
+        if (!a.what.empty()) throw korvel::CommandLineError("");
+        a.what = word;
+      }};
+  for (const char* field :
+       {"building", "floor", "room", "checkin", "checkout", "copy", "guest", "register"}) {
+    syntax.options.push_back(
+        {.names = {std::string("--") + field},
+         .take = [&a, field](const std::string& given) { a.fields[field] = given; }});
+  }
+  return syntax;
+}
+
 constexpr int kReplyPrinted = 0;
 constexpr int kExchangeFailed = 1;
 constexpr int kUsageError = 2;
 constexpr int kClosedWithoutReply = 3;
 
-int Usage() {
-  std::fputs(kUsage, stderr);
+std::string UsageText(const korvel::CommandSyntax& syntax) {
+  return kSynopsis + korvel::OptionHelp(syntax) + kRequestsAndExitStatus;
+}
+
+int Usage(const korvel::CommandSyntax& syntax) {
+  std::fputs(UsageText(syntax).c_str(), stderr);
   return kUsageError;
 }
 
@@ -88,47 +144,26 @@ bool BuildRequest(const std::string& what, std::map<std::string, std::string>& f
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string host = "127.0.0.1", port = "8886", what;
-  double timeout = 10;
-  std::map<std::string, std::string> fields;
-  static const char* const kFieldNames[] = {"building", "floor", "room",  "checkin",
-                                            "checkout", "copy",  "guest", "register"};
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::puts("pmsclient " KORVEL_VERSION);
-      return 0;
-    }
-    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      if (i + 1 >= argc) return Usage();
-      const std::string name = arg.substr(2), value = argv[++i];
-      bool known = name == "host" || name == "port" || name == "timeout";
-      if (name == "host") host = value;
-      if (name == "port") port = value;
-      if (name == "timeout") {
-        char* end = nullptr;
-        timeout = std::strtod(value.c_str(), &end);
-        if (*end != '\0' || !(timeout > 0)) return Usage();
-      }
-      for (const char* field : kFieldNames) {
-        if (name == field) fields[name] = value, known = true;
-      }
-      if (!known) return Usage();
-    } else if (what.empty()) {
-      what = arg;
-    } else {
-      return Usage();
-    }
+  Arguments a;
+  const korvel::CommandSyntax syntax = Syntax(a);
+  try {
+    korvel::ReadCommandLine(syntax, std::vector<std::string>(argv, argv + argc));
+  } catch (const korvel::CommandLineError&) {
+    return Usage(syntax);
+  }
+  if (a.asked == Asked::kHelp) {
+    std::fputs(UsageText(syntax).c_str(), stdout);
+    return 0;
+  }
+  if (a.asked == Asked::kVersion) {
+    std::puts("pmsclient " KORVEL_VERSION);
+    return 0;
   }
   std::string request;
-  if (what.empty() || !BuildRequest(what, fields, request)) return Usage();
+  if (a.what.empty() || !BuildRequest(a.what, a.fields, request)) return Usage(syntax);
 
   std::string reply, error;
-  switch (Exchange(host, port, request, timeout, reply, error)) {
+  switch (Exchange(a.host, a.port, request, a.timeout, reply, error)) {
     case ExchangeResult::kReply:
       std::fwrite(reply.data(), 1, reply.size(), stdout);
       std::fputc('\n', stdout);
