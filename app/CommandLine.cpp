@@ -21,66 +21,54 @@ korvel::CommandSyntax HostSyntax(TCommandLine& line) {
       value = given;
     };
   };
-  return {
-      .options = {
-          {.names = {"--headless"},
-           .set = flag(line.headless),
-           .help =
-               "  --headless  run without a window; the listener's start line, then\n"
-               "              \"Listening on port N\", and its stop line go to standard output,\n"
-               "              message boxes to standard error; SIGINT, SIGTERM or SIGHUP stops\n"
-               "              the server; a port that cannot be taken ends it with status 1\n"},
-          {.names = {"--service"},
-           .set = [&line] { line.headless = line.service = true; },
-           .help = "  --service   (Windows) run headless as the service KorvelDoorlock that the\n"
-                   "              setup registers: its lines and message boxes go to the daily\n"
-                   "              log, the service manager's stop and shut-down stop it, and a\n"
-                   "              failed start is the service's exit code\n"},
-          {.names = {"--dir"},
-           .take = [&line](const std::string& value) { line.dir = value; },
-           .no_value = "--dir needs a folder",
-           .help = "  --dir DIR   folder of Option.ini, Client.mdb and the daily logs\n"
-                   "              (default: the program's folder)\n"},
-          {.names = {"--init-db"},
-           .set = flag(line.init_db),
-           .help =
-               "  --init-db   create the record store's tables where they are absent, then\n"
-               "              exit: Client.mdb in that folder (an existing file is left\n"
-               "              alone), or the database of [DoorlockOption] DatabaseConnection\n"},
-          {.names = {"--status"},
-           .set = flag(line.status),
-           .help =
-               "  --status    ask the server serving DIR how it stands ([SysOption] StatusPort)\n"
-               "              and print it; exit status 0 all well, 1 serving but the encoder\n"
-               "              or the database failing, 2 not running\n"},
-          {.names = {"--backup"},
-           .take = text(line.backup_file, "--backup needs a file"),
-           .no_value = "--backup needs a file",
-           .help = "  --backup FILE  copy DIR/Client.mdb into FILE, safe while the server runs:\n"
-                   "              every card it has answered is in the copy\n"},
-          {.names = {"--copy-records-to"},
-           .take = text(line.copy_records_to, "--copy-records-to needs a connection string"),
-           .no_value = "--copy-records-to needs a connection string",
-           .help = "  --copy-records-to CONNECTION  copy T_Room and T_IssueCardRecord of the\n"
-                   "              folder's SQLite Client.mdb into the ODBC database CONNECTION;\n"
-                   "              refused when its tables hold rows, unless --into-existing is "
-                   "given\n"},
-          {.names = {"--into-existing"}, .set = flag(line.into_existing)},
-          {.names = {"--version"},
-           .set = flag(line.version),
-           .help = "  --version   print the program's version\n"},
-          {.names = {"--help", "-h"}, .set = flag(line.help)},
-      }};
+  return {.options = {
+              {.names = {"--headless"}, .set = flag(line.headless)},
+              {.names = {"--service"}, .set = [&line] { line.headless = line.service = true; }},
+              {.names = {"--dir"},
+               .take = [&line](const std::string& value) { line.dir = value; },
+               .no_value = "--dir needs a folder"},
+              {.names = {"--init-db"}, .set = flag(line.init_db)},
+              {.names = {"--status"}, .set = flag(line.status)},
+              {.names = {"--backup"},
+               .take = text(line.backup_file, "--backup needs a file"),
+               .no_value = "--backup needs a file"},
+              {.names = {"--copy-records-to"},
+               .take = text(line.copy_records_to, "--copy-records-to needs a connection string"),
+               .no_value = "--copy-records-to needs a connection string"},
+              {.names = {"--into-existing"}, .set = flag(line.into_existing)},
+              {.names = {"--version"}, .set = flag(line.version)},
+              {.names = {"--help", "-h"}, .set = flag(line.help)},
+          }};
 }
 
 }  // namespace
 
 std::string CommandLineUsage(const std::string& program) {
-  TCommandLine unused;
   return "Usage: " + program +
          " [--headless | --service] [--dir DIR] [--init-db | --status | --backup FILE |\n"
-         "       --copy-records-to CONNECTION [--into-existing]] [--version]\n" +
-         korvel::OptionHelp(HostSyntax(unused));
+         "       --copy-records-to CONNECTION [--into-existing]] [--version]\n"
+         "  --headless  run without a window; the listener's start line, then\n"
+         "              \"Listening on port N\", and its stop line go to standard output,\n"
+         "              message boxes to standard error; SIGINT, SIGTERM or SIGHUP stops\n"
+         "              the server; a port that cannot be taken ends it with status 1\n"
+         "  --service   (Windows) run headless as the service KorvelDoorlock that the\n"
+         "              setup registers: its lines and message boxes go to the daily\n"
+         "              log, the service manager's stop and shut-down stop it, and a\n"
+         "              failed start is the service's exit code\n"
+         "  --dir DIR   folder of Option.ini, Client.mdb and the daily logs\n"
+         "              (default: the program's folder)\n"
+         "  --init-db   create the record store's tables where they are absent, then\n"
+         "              exit: Client.mdb in that folder (an existing file is left\n"
+         "              alone), or the database of [DoorlockOption] DatabaseConnection\n"
+         "  --status    ask the server serving DIR how it stands ([SysOption] StatusPort)\n"
+         "              and print it; exit status 0 all well, 1 serving but the encoder\n"
+         "              or the database failing, 2 not running\n"
+         "  --backup FILE  copy DIR/Client.mdb into FILE, safe while the server runs:\n"
+         "              every card it has answered is in the copy\n"
+         "  --copy-records-to CONNECTION  copy T_Room and T_IssueCardRecord of the\n"
+         "              folder's SQLite Client.mdb into the ODBC database CONNECTION;\n"
+         "              refused when its tables hold rows, unless --into-existing is given\n"
+         "  --version   print the program's version\n";
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {

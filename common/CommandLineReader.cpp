@@ -49,12 +49,6 @@ void ReadCommandLine(const CommandSyntax& syntax, const std::vector<std::string>
   }
 }
 
-std::string OptionHelp(const CommandSyntax& syntax) {
-  std::string help;
-  for (const CommandOption& option : syntax.options) help += option.help;
-  return help;
-}
-
 int32_t DecimalIn(const std::string& value, int32_t low, int32_t high, const std::string& fault) {
   const std::optional<int32_t> number = ParseDecimal(value);
   if (!number || *number < low || *number > high) throw CommandLineError(fault);

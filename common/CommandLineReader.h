@@ -1,6 +1,6 @@
 // Reading a program's command line from a table of its options. Every program of the
-// system reads its arguments through this one reader; each keeps its own messages, its
-// usage text and its exit statuses, and decides what follows from the options it was given.
+// system reads its arguments through this one reader; each keeps its own usage text, its
+// messages and its exit statuses, and decides what follows from the options it was given.
 //
 // The reader takes the words in order. A word that names an option of the table is that
 // option; an option with a value takes the next word, whatever it holds ("--dir --help"
@@ -36,7 +36,6 @@ struct CommandOption {
   std::string no_value{};  // the fault when no word follows; empty: "NAME needs a value"
   // --help and --version: the words after it are not read, so they cannot refuse it.
   bool ends_reading = false;
-  std::string help{};  // its lines of the usage text, each ending in a line break, or none
 };
 
 struct CommandSyntax {
@@ -54,9 +53,6 @@ struct CommandSyntax {
 // for an unknown option ("unknown option WORD"), a missing value (the option's `no_value`)
 // and whatever the table's functions throw; the words before the fault have been read.
 void ReadCommandLine(const CommandSyntax& syntax, const std::vector<std::string>& arguments);
-
-// The help lines of the table's options, in the table's order.
-std::string OptionHelp(const CommandSyntax& syntax);
 
 // `value` as a decimal integer (common/Numbers.h) from `low` to `high`; throws
 // CommandLineError(fault) for any other text.

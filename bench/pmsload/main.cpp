@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "bench/pmsload/LoadExchange.h"
@@ -23,14 +22,25 @@
 
 namespace {
 
-constexpr char kSynopsis[] =
+constexpr char kUsage[] =
     "usage: pmsload [--host H] [--port P] [--clients N] [--requests N | --seconds S]\n"
     "               [--expect TEXT] [--timeout S] [--idle N --watch-pid PID] FILE|-\n"
     "       pmsload --startup RUNS [--host H] --port P [--timeout S] -- PROGRAM [ARG...]\n"
     "       pmsload --free-port\n"
     "Sends the request in FILE (- for standard input; without its NUL) from N clients,\n"
     "one connection per request, and prints one line of name=value figures:\n"
-    "  clients seconds rps p50_ms p90_ms p99_ms max_ms replies unexpected missing errors\n";
+    "  clients seconds rps p50_ms p90_ms p99_ms max_ms replies unexpected missing errors\n"
+    "  --clients N      clients at once (default 1); \"{client}\" in the request becomes\n"
+    "                   each client's number, 1 to N\n"
+    "  --requests N     requests in all; --seconds S: for S seconds (default 1 second)\n"
+    "  --expect TEXT    a reply without TEXT counts as unexpected\n"
+    "  --timeout S      each socket call waits at most S seconds (default 30)\n"
+    "  --idle N         holds N connections that send nothing while the clients run;\n"
+    "                   with --watch-pid, waits until the server runs a thread for each and\n"
+    "                   adds rss_before_kib, rss_idle_kib and idle_kib_per_conn\n"
+    "  --startup RUNS   starts PROGRAM RUNS times and prints the median, min and max time\n"
+    "                   from its start to its first accepted connection (startup_ms, ...)\n"
+    "  --free-port      prints a loopback port nobody listens on\n";
 
 struct Arguments {
   std::string host = "127.0.0.1";
@@ -47,53 +57,29 @@ struct Arguments {
 
 // An option whose value is a number from `low` to `high`, cast to its field's type.
 template <typename Field>
-korvel::CommandOption NumberOption(const std::string& name, Field& field, double low, double high,
-                                   std::string help = "") {
-  return {.names = {name},
-          .take =
-              [name, &field, low, high](const std::string& value) {
-                field = static_cast<Field>(korvel::RealIn(value, low, high,
-                                                          name + ": not a number from " +
-                                                              std::to_string(low) + " to " +
-                                                              std::to_string(high)));
-              },
-          .help = std::move(help)};
+korvel::CommandOption NumberOption(const std::string& name, Field& field, double low, double high) {
+  return {
+      .names = {name}, .take = [name, &field, low, high](const std::string& value) {
+        field = static_cast<Field>(korvel::RealIn(
+            value, low, high,
+            name + ": not a number from " + std::to_string(low) + " to " + std::to_string(high)));
+      }};
 }
 
 korvel::CommandSyntax Syntax(Arguments& a) {
   return {
-      .options =
-          {{.names = {"--host"}, .take = [&a](const std::string& value) { a.host = value; }},
-           NumberOption("--port", a.port, 1, 65535),
-           NumberOption("--clients", a.load.clients, 1, 10000,
-                        "  --clients N      clients at once (default 1); \"{client}\" in the "
-                        "request becomes\n"
-                        "                   each client's number, 1 to N\n"),
-           NumberOption("--requests", a.load.requests, 1, 1e12,
-                        "  --requests N     requests in all; --seconds S: for S seconds (default 1 "
-                        "second)\n"),
-           NumberOption("--seconds", a.load.seconds, 0.001, 1e6),
-           {.names = {"--expect"},
-            .take = [&a](const std::string& value) { a.load.expect = value; },
-            .help = "  --expect TEXT    a reply without TEXT counts as unexpected\n"},
-           NumberOption(
-               "--timeout", a.timeout_seconds, 0.001, 1e6,
-               "  --timeout S      each socket call waits at most S seconds (default 30)\n"),
-           NumberOption(
-               "--idle", a.idle, 0, 1e6,
-               "  --idle N         holds N connections that send nothing while the clients run;\n"
-               "                   with --watch-pid, waits until the server runs a thread for each "
-               "and\n"
-               "                   adds rss_before_kib, rss_idle_kib and idle_kib_per_conn\n"),
-           NumberOption("--watch-pid", a.watch_pid, 1, 1e9),
-           NumberOption("--startup", a.startup_runs, 1, 10000,
-                        "  --startup RUNS   starts PROGRAM RUNS times and prints the median, min "
-                        "and max time\n"
-                        "                   from its start to its first accepted connection "
-                        "(startup_ms, ...)\n"),
-           {.names = {"--free-port"},
-            .set = [&a] { a.free_port = true; },
-            .help = "  --free-port      prints a loopback port nobody listens on\n"}},
+      .options = {{.names = {"--host"}, .take = [&a](const std::string& value) { a.host = value; }},
+                  NumberOption("--port", a.port, 1, 65535),
+                  NumberOption("--clients", a.load.clients, 1, 10000),
+                  NumberOption("--requests", a.load.requests, 1, 1e12),
+                  NumberOption("--seconds", a.load.seconds, 0.001, 1e6),
+                  {.names = {"--expect"},
+                   .take = [&a](const std::string& value) { a.load.expect = value; }},
+                  NumberOption("--timeout", a.timeout_seconds, 0.001, 1e6),
+                  NumberOption("--idle", a.idle, 0, 1e6),
+                  NumberOption("--watch-pid", a.watch_pid, 1, 1e9),
+                  NumberOption("--startup", a.startup_runs, 1, 10000),
+                  {.names = {"--free-port"}, .set = [&a] { a.free_port = true; }}},
       .operand =
           [&a](const std::string& word) {
             if (!a.file.empty()) throw korvel::CommandLineError("more than one request file");
@@ -103,8 +89,8 @@ korvel::CommandSyntax Syntax(Arguments& a) {
 }
 
 // Reads the command line into `a` and checks that it asks for something.
-void Parse(const korvel::CommandSyntax& syntax, const Arguments& a, int argc, char** argv) {
-  korvel::ReadCommandLine(syntax, std::vector<std::string>(argv, argv + argc));
+void Parse(int argc, char** argv, Arguments& a) {
+  korvel::ReadCommandLine(Syntax(a), std::vector<std::string>(argv, argv + argc));
   if (!a.free_port && a.startup_runs == 0 && a.file.empty())
     throw korvel::CommandLineError("no request file");
   if (a.startup_runs > 0 && a.program.empty())
@@ -184,12 +170,10 @@ int Load(Arguments& a) {
 
 int main(int argc, char** argv) {
   Arguments arguments;
-  const korvel::CommandSyntax syntax = Syntax(arguments);
   try {
-    Parse(syntax, arguments, argc, argv);
+    Parse(argc, argv, arguments);
   } catch (const korvel::CommandLineError& e) {
-    std::fprintf(stderr, "pmsload: %s\n%s%s", e.what(), kSynopsis,
-                 korvel::OptionHelp(syntax).c_str());
+    std::fprintf(stderr, "pmsload: %s\n%s", e.what(), kUsage);
     return 2;
   }
   try {

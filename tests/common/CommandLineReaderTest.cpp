@@ -22,13 +22,10 @@ struct SampleProgram {
                              [note](const std::string& value) {
                                note("count=" +
                                     std::to_string(DecimalIn(value, 1, 9, "--count takes 1 to 9")));
-                             },
-                         .help = "  --count N  how many\n"},
+                             }},
                         {.names = {"--name"},
                          .take = [note](const std::string& value) { note("name=" + value); },
-                         .no_value = "--name needs a name",
-                         .help = "  --name X   what to call it\n"
-                                 "             (default: nothing)\n"},
+                         .no_value = "--name needs a name"},
                         {.names = {"--help", "-h"},
                          .set = [note] { note("help"); },
                          .ends_reading = true}},
@@ -113,14 +110,6 @@ TEST(CommandLineReaderTest, OptionsThatAreNotInTheTableCanBeHandedOn) {
       {"program", "--dir", "x", "--mode", "2", "--headless", "--"});
   EXPECT_EQ(mode, "2");
   EXPECT_EQ(handed_on, (std::vector<std::string>{"--dir", "x", "--headless", "--"}));
-}
-
-TEST(CommandLineReaderTest, HelpHoldsTheOptionsLinesInTheTablesOrder) {
-  SampleProgram program;
-  EXPECT_EQ(OptionHelp(program.Syntax()),
-            "  --count N  how many\n"
-            "  --name X   what to call it\n"
-            "             (default: nothing)\n");
 }
 
 TEST(CommandLineReaderTest, NumbersAreReadWholeAndWithinTheirRange) {

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <thread>
@@ -21,13 +20,24 @@
 
 namespace {
 
-constexpr char kSynopsis[] =
+constexpr char kUsage[] =
     "usage: encoder-sim --link PATH --card FILE [--journal FILE] [--baud N] [--rf-ms N]\n"
     "                   [--read-error N] [--stray-bytes HEX]\n"
     "       encoder-sim --version\n"
-    "Plays a card encoder on a pseudo-terminal until SIGTERM or SIGINT.\n";
-
-constexpr char kExitStatus[] =
+    "Plays a card encoder on a pseudo-terminal until SIGTERM or SIGINT.\n"
+    "  --link PATH       made a symlink to the terminal once the encoder serves, and the line\n"
+    "                    \"ready PATH\" printed; removed at exit\n"
+    "  --card FILE       the card on the encoder: 48 hexadecimal digits (blanks and line\n"
+    "                    breaks ignored); no file: no card. Read at every command, replaced\n"
+    "                    by every write\n"
+    "  --journal FILE    one line appended per command received: open, beep N,\n"
+    "                    write <48 hex digits>, read, bad frame, unknown CC\n"
+    "  --baud N          takes and sends bytes at the pace of an N-baud 8N1 line\n"
+    "                    (default: no pacing)\n"
+    "  --rf-ms N         the time a card write takes, in milliseconds (default 0)\n"
+    "  --read-error N    answers every read with the failure code N (1 to 255)\n"
+    "  --stray-bytes HEX sends these bytes (two hexadecimal digits each) before every\n"
+    "                    reply, as line noise or the tail of a late reply would come\n"
     "Exit status: 0 after SIGTERM or SIGINT, 1 when the terminal or link cannot be made,\n"
     "2 on a usage error.\n";
 
@@ -45,51 +55,26 @@ korvel::CommandSyntax Syntax(SimOptions& options, Asked& asked) {
           korvel::DecimalIn(given, low, high, ""));
     };
   };
-  return {
-      .options = {
-          {.names = {"--help", "-h"},
-           .set = [&asked] { asked = Asked::kHelp; },
-           .ends_reading = true},
-          {.names = {"--version"},
-           .set = [&asked] { asked = Asked::kVersion; },
-           .ends_reading = true},
-          {.names = {"--link"},
-           .take = path(options.link),
-           .help = "  --link PATH       made a symlink to the terminal once the encoder serves, "
-                   "and the line\n"
-                   "                    \"ready PATH\" printed; removed at exit\n"},
-          {.names = {"--card"},
-           .take = path(options.card_file),
-           .help = "  --card FILE       the card on the encoder: 48 hexadecimal digits (blanks and "
-                   "line\n"
-                   "                    breaks ignored); no file: no card. Read at every command, "
-                   "replaced\n"
-                   "                    by every write\n"},
-          {.names = {"--journal"},
-           .take = path(options.journal_file),
-           .help = "  --journal FILE    one line appended per command received: open, beep N,\n"
-                   "                    write <48 hex digits>, read, bad frame, unknown CC\n"},
-          {.names = {"--baud"},
-           .take = number(options.baud, 1, 4'000'000),
-           .help = "  --baud N          takes and sends bytes at the pace of an N-baud 8N1 line\n"
-                   "                    (default: no pacing)\n"},
-          {.names = {"--rf-ms"},
-           .take = number(options.rf_ms, 0, 60'000),
-           .help =
-               "  --rf-ms N         the time a card write takes, in milliseconds (default 0)\n"},
-          {.names = {"--read-error"},
-           .take = number(options.read_error, 1, 255),
-           .help = "  --read-error N    answers every read with the failure code N (1 to 255)\n"},
-          {.names = {"--stray-bytes"},
-           .take =
-               [&options](const std::string& given) {
-                 if (given.empty() || !ParseHexBytes(given, options.stray_bytes))
-                   throw korvel::CommandLineError("");
-               },
-           .help =
-               "  --stray-bytes HEX sends these bytes (two hexadecimal digits each) before every\n"
-               "                    reply, as line noise or the tail of a late reply would come\n"},
-      }};
+  return {.options = {
+              {.names = {"--help", "-h"},
+               .set = [&asked] { asked = Asked::kHelp; },
+               .ends_reading = true},
+              {.names = {"--version"},
+               .set = [&asked] { asked = Asked::kVersion; },
+               .ends_reading = true},
+              {.names = {"--link"}, .take = path(options.link)},
+              {.names = {"--card"}, .take = path(options.card_file)},
+              {.names = {"--journal"}, .take = path(options.journal_file)},
+              {.names = {"--baud"}, .take = number(options.baud, 1, 4'000'000)},
+              {.names = {"--rf-ms"}, .take = number(options.rf_ms, 0, 60'000)},
+              {.names = {"--read-error"}, .take = number(options.read_error, 1, 255)},
+              {.names = {"--stray-bytes"},
+               .take =
+                   [&options](const std::string& given) {
+                     if (given.empty() || !ParseHexBytes(given, options.stray_bytes))
+                       throw korvel::CommandLineError("");
+                   }},
+          }};
 }
 
 // Serves requests until a stop signal arrives on `signals`.
@@ -143,16 +128,14 @@ int Serve(EncoderSim& sim, const SimPty& pty, int signals) {
 int main(int argc, char** argv) {
   SimOptions options;
   Asked asked = Asked::kRun;
-  const korvel::CommandSyntax syntax = Syntax(options, asked);
-  const std::string usage = kSynopsis + korvel::OptionHelp(syntax) + kExitStatus;
   try {
-    korvel::ReadCommandLine(syntax, std::vector<std::string>(argv, argv + argc));
+    korvel::ReadCommandLine(Syntax(options, asked), std::vector<std::string>(argv, argv + argc));
   } catch (const korvel::CommandLineError&) {
-    std::fputs(usage.c_str(), stderr);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   if (asked == Asked::kHelp) {
-    std::fputs(usage.c_str(), stdout);
+    std::fputs(kUsage, stdout);
     return 0;
   }
   if (asked == Asked::kVersion) {
@@ -160,7 +143,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.link.empty() || options.card_file.empty()) {
-    std::fputs(usage.c_str(), stderr);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   sigset_t stop;

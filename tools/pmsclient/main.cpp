@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kSynopsis[] =
+constexpr char kUsage[] =
     "usage: pmsclient [--host H] [--port P] [--timeout S] FILE|-\n"
     "       pmsclient [--host H] [--port P] [--timeout S] issue --building B --floor F\n"
     "                 --room R --checkin 'DATE TIME' --checkout 'DATE TIME' [--copy C]\n"
@@ -23,9 +23,10 @@ constexpr char kSynopsis[] =
     "       pmsclient [--host H] [--port P] [--timeout S] read|erase\n"
     "       pmsclient --version\n"
     "Sends one request (the text of FILE, of standard input for -, or the one the shortcut\n"
-    "builds) followed by a NUL byte, and prints the reply text.\n";
-
-constexpr char kRequestsAndExitStatus[] =
+    "builds) followed by a NUL byte, and prints the reply text.\n"
+    "  --host H      server address (default 127.0.0.1)\n"
+    "  --port P      server port (default 8886)\n"
+    "  --timeout S   seconds allowed for the whole exchange (default 10)\n"
     "  issue         IssueCard; --checkin and --checkout are split at their first blank\n"
     "                into the date and time elements ('2008-03-15 14:30:00'; ' 14:00:00'\n"
     "                leaves the date empty); --copy defaults to 0\n"
@@ -56,21 +57,15 @@ korvel::CommandSyntax Syntax(Arguments& a) {
                   {.names = {"--version"},
                    .set = [&a] { a.asked = Asked::kVersion; },
                    .ends_reading = true},
-                  {.names = {"--host"},
-                   .take = text(a.host),
-                   .help = "  --host H      server address (default 127.0.0.1)\n"},
-                  {.names = {"--port"},
-                   .take = text(a.port),
-                   .help = "  --port P      server port (default 8886)\n"},
+                  {.names = {"--host"}, .take = text(a.host)},
+                  {.names = {"--port"}, .take = text(a.port)},
                   {.names = {"--timeout"},
                    .take =
                        [&a](const std::string& given) {
                          a.timeout =
                              korvel::RealIn(given, std::numeric_limits<double>::denorm_min(),
                                             std::numeric_limits<double>::infinity(), "");
-                       },
-                   .help =
-                       "  --timeout S   seconds allowed for the whole exchange (default 10)\n"}},
+                       }}},
       .operand = [&a](const std::string& word) {
         if (!a.what.empty()) throw korvel::CommandLineError("");
         a.what = word;
@@ -89,12 +84,8 @@ constexpr int kExchangeFailed = 1;
 constexpr int kUsageError = 2;
 constexpr int kClosedWithoutReply = 3;
 
-std::string UsageText(const korvel::CommandSyntax& syntax) {
-  return kSynopsis + korvel::OptionHelp(syntax) + kRequestsAndExitStatus;
-}
-
-int Usage(const korvel::CommandSyntax& syntax) {
-  std::fputs(UsageText(syntax).c_str(), stderr);
+int Usage() {
+  std::fputs(kUsage, stderr);
   return kUsageError;
 }
 
@@ -145,14 +136,13 @@ bool BuildRequest(const std::string& what, std::map<std::string, std::string>& f
 
 int main(int argc, char** argv) {
   Arguments a;
-  const korvel::CommandSyntax syntax = Syntax(a);
   try {
-    korvel::ReadCommandLine(syntax, std::vector<std::string>(argv, argv + argc));
+    korvel::ReadCommandLine(Syntax(a), std::vector<std::string>(argv, argv + argc));
   } catch (const korvel::CommandLineError&) {
-    return Usage(syntax);
+    return Usage();
   }
   if (a.asked == Asked::kHelp) {
-    std::fputs(UsageText(syntax).c_str(), stdout);
+    std::fputs(kUsage, stdout);
     return 0;
   }
   if (a.asked == Asked::kVersion) {
@@ -160,7 +150,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string request;
-  if (a.what.empty() || !BuildRequest(a.what, a.fields, request)) return Usage(syntax);
+  if (a.what.empty() || !BuildRequest(a.what, a.fields, request)) return Usage();
 
   std::string reply, error;
   switch (Exchange(a.host, a.port, request, a.timeout, reply, error)) {
