@@ -3,10 +3,45 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "common/CommandLineReader.h"
 #include "platform/Process.h"
 #include "platform/Utf8Path.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The host's options, read into `line`.
+korvel::CommandSyntax HostSyntax(TCommandLine& line) {
+  const auto flag = [](bool& value) { return [&value] { value = true; }; };
+  // --backup and --copy-records-to refuse an empty value as they refuse a missing one.
+  const auto text = [](std::string& value, const std::string& fault) {
+    return [&value, fault](const std::string& given) {
+      if (given.empty()) throw korvel::CommandLineError(fault);
+      value = given;
+    };
+  };
+  return {.options = {
+              {.names = {"--headless"}, .set = flag(line.headless)},
+              {.names = {"--service"}, .set = [&line] { line.headless = line.service = true; }},
+              {.names = {"--dir"},
+               .take = [&line](const std::string& value) { line.dir = value; },
+               .no_value = "--dir needs a folder"},
+              {.names = {"--init-db"}, .set = flag(line.init_db)},
+              {.names = {"--status"}, .set = flag(line.status)},
+              {.names = {"--backup"},
+               .take = text(line.backup_file, "--backup needs a file"),
+               .no_value = "--backup needs a file"},
+              {.names = {"--copy-records-to"},
+               .take = text(line.copy_records_to, "--copy-records-to needs a connection string"),
+               .no_value = "--copy-records-to needs a connection string"},
+              {.names = {"--into-existing"}, .set = flag(line.into_existing)},
+              {.names = {"--version"}, .set = flag(line.version)},
+              {.names = {"--help", "-h"}, .set = flag(line.help)},
+          }};
+}
+
+}  // namespace
 
 std::string CommandLineUsage(const std::string& program) {
   return "Usage: " + program +
@@ -38,39 +73,7 @@ std::string CommandLineUsage(const std::string& program) {
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   TCommandLine line;
-  const size_t count = arguments.size();
-  for (size_t i = 1; i < count; ++i) {
-    const std::string& arg = arguments[i];
-    if (arg == "--headless") {
-      line.headless = true;
-    } else if (arg == "--service") {
-      line.headless = true;
-      line.service = true;
-    } else if (arg == "--init-db") {
-      line.init_db = true;
-    } else if (arg == "--status") {
-      line.status = true;
-    } else if (arg == "--version") {
-      line.version = true;
-    } else if (arg == "--help" || arg == "-h") {
-      line.help = true;
-    } else if (arg == "--dir") {
-      if (++i == count) throw std::invalid_argument("--dir needs a folder");
-      line.dir = arguments[i];
-    } else if (arg == "--backup") {
-      if (++i == count || arguments[i].empty())
-        throw std::invalid_argument("--backup needs a file");
-      line.backup_file = arguments[i];
-    } else if (arg == "--copy-records-to") {
-      if (++i == count || arguments[i].empty())
-        throw std::invalid_argument("--copy-records-to needs a connection string");
-      line.copy_records_to = arguments[i];
-    } else if (arg == "--into-existing") {
-      line.into_existing = true;
-    } else {
-      throw std::invalid_argument("unknown option " + arg);
-    }
-  }
+  korvel::ReadCommandLine(HostSyntax(line), arguments);
   const int actions = int{line.init_db} + int{line.status} + int{!line.backup_file.empty()} +
                       int{!line.copy_records_to.empty()};
   if (actions > 1)

@@ -16,6 +16,7 @@
 
 #include "app/CommandLine.h"
 #include "app/InterfaceHost.h"
+#include "common/CommandLineReader.h"
 #include "common/IniFile.h"
 #include "member/LibraryMemberUnit.h"
 #include "platform/Process.h"
@@ -42,21 +43,35 @@ struct THostOptions {
   std::string mode;
   std::string back_end;
   std::vector<std::string> host_arguments;  // the program's name first
+  bool help = false;                        // --help or -h among them
+  bool version = false;                     // --version among them
 };
 
-// Takes --mode and --back-end out of `arguments`. Throws std::invalid_argument when one
-// has no value.
+// Takes --mode and --back-end out of `arguments` and notes --help and --version, which the
+// host reads too. Throws std::invalid_argument when --mode or --back-end has no value.
 THostOptions TakeHostOptions(const std::vector<std::string>& arguments) {
   THostOptions options;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i];
-    if (i > 0 && (arg == "--mode" || arg == "--back-end")) {
-      if (i + 1 == arguments.size()) throw std::invalid_argument(arg + " needs a value");
-      (arg == "--mode" ? options.mode : options.back_end) = arguments[++i];
-      continue;
-    }
-    options.host_arguments.push_back(arg);
-  }
+  if (!arguments.empty()) options.host_arguments.push_back(arguments.front());
+  const auto pass_on = [&options](const std::string& word) {
+    options.host_arguments.push_back(word);
+  };
+  const auto noted = [&pass_on](bool& asked, const std::string& word) {
+    return [&pass_on, &asked, word] {
+      asked = true;
+      pass_on(word);
+    };
+  };
+  korvel::ReadCommandLine(
+      {.options = {{.names = {"--mode"},
+                    .take = [&options](const std::string& value) { options.mode = value; }},
+                   {.names = {"--back-end"},
+                    .take = [&options](const std::string& value) { options.back_end = value; }},
+                   {.names = {"--help"}, .set = noted(options.help, "--help")},
+                   {.names = {"-h"}, .set = noted(options.help, "-h")},
+                   {.names = {"--version"}, .set = noted(options.version, "--version")}},
+       .operand = pass_on,
+       .other_option = pass_on},
+      arguments);
   return options;
 }
 
@@ -111,14 +126,9 @@ int main(int argc, char** argv) {
 #endif
   // The host reads the rest of the command line: it prints its own options after ours for
   // --help, and says what is wrong with a faulty one.
-  bool help = false, version = false;
-  for (const std::string& arg : options.host_arguments) {
-    help = help || arg == "--help" || arg == "-h";
-    version = version || arg == "--version";
-  }
-  if (help) std::cout << kUsage;
+  if (options.help) std::cout << kUsage;
   const std::optional<std::string> dir = DataFolder(options.host_arguments);
-  if (dir && !help && !version) {
+  if (dir && !options.help && !options.version) {
     if (options.mode.empty())
       options.mode =
           korvel::IniFile(*dir + "/Option.ini").ReadString("SysOption", "InterfaceMode", "");

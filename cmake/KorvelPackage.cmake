@@ -79,10 +79,12 @@ install(TARGETS ${korvel_library_targets} EXPORT KorvelDoorlockTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel)
 
 # The headers of InterfaceHost.h, its windows, CommandLine.h, the two back-end contracts,
-# the C interface of back-end libraries and the text and INI helpers a back end may use,
-# with everything they include.
+# the C interface of back-end libraries, the text and INI helpers a back end may use and
+# the command-line reader with the program's arguments a host of one's own may use, with
+# everything they include.
 set(korvel_headers
-    common/DateTime.h common/IniFile.h common/Text.h doorlock/BaseDoorlockUnit.h
+    common/CommandLineReader.h common/DateTime.h common/IniFile.h common/Text.h
+    platform/Process.h doorlock/BaseDoorlockUnit.h
     host/InterfaceMode.h host/MessageBox.h app/CommandLine.h app/InterfaceHost.h
     app/WindowedView.h backend/korvel_backend.h backend/BackEndLibrary.h backend/LibraryCall.h
     member/BaseMemberUnit.h member/LibraryMemberUnit.h police/BasePoliceUnit.h

@@ -42,4 +42,15 @@ inline std::optional<int32_t> ParseDecimal(std::string_view text) {
   return magnitude ? SignedValue(negative, *magnitude) : std::nullopt;
 }
 
+// A decimal real number as std::from_chars reads one ("2", "-0.5", "1e6", "inf"), and
+// nothing else: no blanks, no leading "+". nullopt for any other text or a value outside
+// double.
+inline std::optional<double> ParseReal(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
 }  // namespace korvel

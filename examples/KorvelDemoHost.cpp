@@ -2,7 +2,7 @@
 // ends, for demonstrations and end-to-end tests.
 //   KorvelDemoHost --mode 2|3 [--headless] [--dir DIR]
 // Every option but --mode is the host's own (see CommandLine.h).
-#include <cstring>
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,6 +11,8 @@
 #include "DemoPoliceBackEnd.h"
 #include "app/CommandLine.h"
 #include "app/InterfaceHost.h"
+#include "common/CommandLineReader.h"
+#include "platform/Process.h"
 #ifdef _WIN32
 #include "app/Win32Windows.h"
 #else
@@ -28,23 +30,41 @@ const char kUsage[] =
     "  --headless  run without a window until SIGINT or SIGTERM\n"
     "  --dir DIR   folder of Option.ini and the daily logs (default: the program's folder)\n";
 
+const char kModeFault[] = "--mode must be 2 (police) or 3 (member card)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Take --mode out; the host reads the rest.
-  std::vector<char*> host_args;
+  const std::vector<std::string> arguments = korvel::platform::ProgramArguments(argc, argv);
+  std::vector<std::string> host_arguments(
+      arguments.begin(), arguments.begin() + std::min<size_t>(arguments.size(), 1));
+  const auto pass_on = [&host_arguments](const std::string& word) {
+    host_arguments.push_back(word);
+  };
   std::string mode;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
-      mode = argv[++i];
-      continue;
-    }
-    host_args.push_back(argv[i]);
+  bool help = false;
+  try {
+    korvel::ReadCommandLine(
+        {.options = {{.names = {"--help", "-h"},
+                      .set = [&help] { help = true; },
+                      .ends_reading = true},
+                     {.names = {"--mode"},
+                      .take = [&mode](const std::string& value) { mode = value; },
+                      .no_value = kModeFault}},
+         .operand = pass_on,
+         .other_option = pass_on},
+        arguments);
+  } catch (const korvel::CommandLineError& error) {
+    std::cerr << "KorvelDemoHost: " << error.what() << "\n" << kUsage;
+    return 2;
   }
+  if (help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  std::vector<char*> host_args;
+  for (std::string& word : host_arguments) host_args.push_back(word.data());
   int host_argc = static_cast<int>(host_args.size());
   host_args.push_back(nullptr);
   char** host_argv = host_args.data();
@@ -66,7 +86,7 @@ int main(int argc, char** argv) {
     setup.mode = TInterfaceMode::Member;
     setup.make_member_back_end = [] { return std::make_unique<TDemoMember>(); };
   } else {
-    std::cerr << "KorvelDemoHost: --mode must be 2 (police) or 3 (member card)\n" << kUsage;
+    std::cerr << "KorvelDemoHost: " << kModeFault << "\n" << kUsage;
     return 2;
   }
   return RunInterfaceHost(host_argc, host_argv, setup);

@@ -14,13 +14,15 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/CommandLineReader.h"
 
 namespace {
 
@@ -101,22 +103,29 @@ bool HandToWaiting(int fd) {
 
 int main(int argc, char** argv) {
   int port = 0;
-  long stack_kib = 1024;
+  uint32_t stack_kib = 1024;
   std::string reply = kEraseReply;
   bool reuse_threads = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (name == "--reuse-threads") {
-      reuse_threads = true;
-      continue;
-    }
-    if (i + 1 >= argc || (name != "--port" && name != "--reply" && name != "--stack-kib")) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-    if (name == "--port") port = std::atoi(argv[++i]);
-    if (name == "--reply") reply = argv[++i];
-    if (name == "--stack-kib") stack_kib = std::atol(argv[++i]);
+  try {
+    korvel::ReadCommandLine(
+        {.options = {{.names = {"--reuse-threads"}, .set = [&] { reuse_threads = true; }},
+                     {.names = {"--port"},
+                      .take =
+                          [&port](const std::string& value) {
+                            port = korvel::DecimalIn(value, 0, 65535, "");
+                          }},
+                     {.names = {"--reply"},
+                      .take = [&reply](const std::string& value) { reply = value; }},
+                     {.names = {"--stack-kib"},
+                      .take =
+                          [&stack_kib](const std::string& value) {
+                            stack_kib =
+                                static_cast<uint32_t>(korvel::DecimalIn(value, 1, INT32_MAX, ""));
+                          }}}},
+        std::vector<std::string>(argv, argv + argc));
+  } catch (const korvel::CommandLineError&) {
+    std::fputs(kUsage, stderr);
+    return 2;
   }
   framed_reply = reply + '\0';
   pthread_attr_t attributes;

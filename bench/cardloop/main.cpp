@@ -4,25 +4,32 @@
 // to hold the server's card rate against.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <string>
+#include <vector>
 
+#include "common/CommandLineReader.h"
 #include "encoder/EncoderCalls.h"
 #include "encoder/KeyCardBlock.h"
 
 int main(int argc, char** argv) {
   std::string port = "COM1";
   double seconds = 5;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string name = argv[i];
-    if (i + 1 < argc && name == "--port") {
-      port = argv[i + 1];
-    } else if (i + 1 < argc && name == "--seconds" && std::atof(argv[i + 1]) > 0) {
-      seconds = std::atof(argv[i + 1]);
-    } else {
-      std::fputs("usage: cardloop [--port COMn] [--seconds S]\n", stderr);
-      return 2;
-    }
+  try {
+    korvel::ReadCommandLine(
+        {.options = {{.names = {"--port"},
+                      .take = [&port](const std::string& value) { port = value; }},
+                     {.names = {"--seconds"},
+                      .take =
+                          [&seconds](const std::string& value) {
+                            seconds =
+                                korvel::RealIn(value, std::numeric_limits<double>::denorm_min(),
+                                               std::numeric_limits<double>::max(), "");
+                          }}}},
+        std::vector<std::string>(argv, argv + argc));
+  } catch (const korvel::CommandLineError&) {
+    std::fputs("usage: cardloop [--port COMn] [--seconds S]\n", stderr);
+    return 2;
   }
   const int handle = korvel::encoder::opencomm((port + ":9600,n,8,1").c_str());
   if (handle <= 0) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -19,6 +18,7 @@
 #include "bench/pmsload/LoadExchange.h"
 #include "bench/pmsload/LoadRun.h"
 #include "bench/pmsload/ProcessWatch.h"
+#include "common/CommandLineReader.h"
 
 namespace {
 
@@ -55,62 +55,46 @@ struct Arguments {
   bool free_port = false;
 };
 
-double Number(const std::string& name, const char* text, double low, double high) {
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !(value >= low && value <= high))
-    throw std::invalid_argument(name + ": not a number from " + std::to_string(low) + " to " +
-                                std::to_string(high));
-  return value;
+// An option whose value is a number from `low` to `high`, cast to its field's type.
+template <typename Field>
+korvel::CommandOption NumberOption(const std::string& name, Field& field, double low, double high) {
+  return {
+      .names = {name}, .take = [name, &field, low, high](const std::string& value) {
+        field = static_cast<Field>(korvel::RealIn(
+            value, low, high,
+            name + ": not a number from " + std::to_string(low) + " to " + std::to_string(high)));
+      }};
 }
 
-Arguments Parse(int argc, char** argv) {
-  Arguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (name == "--free-port") {
-      a.free_port = true;
-      continue;
-    }
-    if (name == "--") {
-      a.program.assign(argv + i + 1, argv + argc);
-      break;
-    }
-    if (name.rfind("--", 0) != 0) {
-      if (!a.file.empty()) throw std::invalid_argument("more than one request file");
-      a.file = name;
-      continue;
-    }
-    if (i + 1 >= argc) throw std::invalid_argument(name + " needs a value");
-    const char* value = argv[++i];
-    if (name == "--host") {
-      a.host = value;
-    } else if (name == "--port") {
-      a.port = static_cast<int>(Number(name, value, 1, 65535));
-    } else if (name == "--clients") {
-      a.load.clients = static_cast<int>(Number(name, value, 1, 10000));
-    } else if (name == "--requests") {
-      a.load.requests = static_cast<long>(Number(name, value, 1, 1e12));
-    } else if (name == "--seconds") {
-      a.load.seconds = Number(name, value, 0.001, 1e6);
-    } else if (name == "--expect") {
-      a.load.expect = value;
-    } else if (name == "--timeout") {
-      a.timeout_seconds = Number(name, value, 0.001, 1e6);
-    } else if (name == "--idle") {
-      a.idle = static_cast<int>(Number(name, value, 0, 1e6));
-    } else if (name == "--watch-pid") {
-      a.watch_pid = static_cast<pid_t>(Number(name, value, 1, 1e9));
-    } else if (name == "--startup") {
-      a.startup_runs = static_cast<int>(Number(name, value, 1, 10000));
-    } else {
-      throw std::invalid_argument("unknown option " + name);
-    }
-  }
+korvel::CommandSyntax Syntax(Arguments& a) {
+  return {
+      .options = {{.names = {"--host"}, .take = [&a](const std::string& value) { a.host = value; }},
+                  NumberOption("--port", a.port, 1, 65535),
+                  NumberOption("--clients", a.load.clients, 1, 10000),
+                  NumberOption("--requests", a.load.requests, 1, 1e12),
+                  NumberOption("--seconds", a.load.seconds, 0.001, 1e6),
+                  {.names = {"--expect"},
+                   .take = [&a](const std::string& value) { a.load.expect = value; }},
+                  NumberOption("--timeout", a.timeout_seconds, 0.001, 1e6),
+                  NumberOption("--idle", a.idle, 0, 1e6),
+                  NumberOption("--watch-pid", a.watch_pid, 1, 1e9),
+                  NumberOption("--startup", a.startup_runs, 1, 10000),
+                  {.names = {"--free-port"}, .set = [&a] { a.free_port = true; }}},
+      .operand =
+          [&a](const std::string& word) {
+            if (!a.file.empty()) throw korvel::CommandLineError("more than one request file");
+            a.file = word;
+          },
+      .after_dashes = [&a](const std::vector<std::string>& words) { a.program = words; }};
+}
+
+// Reads the command line into `a` and checks that it asks for something.
+void Parse(int argc, char** argv, Arguments& a) {
+  korvel::ReadCommandLine(Syntax(a), std::vector<std::string>(argv, argv + argc));
   if (!a.free_port && a.startup_runs == 0 && a.file.empty())
-    throw std::invalid_argument("no request file");
-  if (a.startup_runs > 0 && a.program.empty()) throw std::invalid_argument("no program to start");
-  return a;
+    throw korvel::CommandLineError("no request file");
+  if (a.startup_runs > 0 && a.program.empty())
+    throw korvel::CommandLineError("no program to start");
 }
 
 std::string ReadRequest(const std::string& file) {
@@ -187,8 +171,8 @@ int Load(Arguments& a) {
 int main(int argc, char** argv) {
   Arguments arguments;
   try {
-    arguments = Parse(argc, argv);
-  } catch (const std::exception& e) {
+    Parse(argc, argv, arguments);
+  } catch (const korvel::CommandLineError& e) {
     std::fprintf(stderr, "pmsload: %s\n%s", e.what(), kUsage);
     return 2;
   }

@@ -3,15 +3,24 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "cardtool/ToolMessageBox.h"
 #include "cardtool/qt/rwrf.h"
+#include "common/CommandLineReader.h"
 #include "host/InstallSettings.h"
 
 int main(int argc, char** argv) {
-  // Asked before the toolkit starts: --version needs no display.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  // Asked before the toolkit starts: --version needs no display. Every other word is the
+  // toolkit's.
+  bool version = false;
+  const auto ignore = [](const std::string&) {};
+  korvel::ReadCommandLine({.options = {{.names = {"--version"}, .set = [&] { version = true; }}},
+                           .operand = ignore,
+                           .other_option = ignore},
+                          std::vector<std::string>(argv, argv + argc));
+  if (version) {
 #ifdef CARDBENCH_PLAIN
     std::puts("cardbench-plain " KORVEL_VERSION);
 #else

@@ -4,12 +4,13 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <cwchar>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "cardtool/ToolMessageBox.h"
 #include "cardtool/win32/Win32CardTool.h"
+#include "common/CommandLineReader.h"
 #include "host/InstallSettings.h"
 #include "host/MessageBox.h"
 #include "host/win32/Win32MessageSink.h"
@@ -27,10 +28,23 @@ std::string ProgramName() {
   return Utf8Text(name);
 }
 
+// True when the command line asks for --version; every other word is left to the window.
+bool AsksVersion() {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < __argc; ++i) arguments.push_back(Utf8Text(__wargv[i]));
+  bool version = false;
+  const auto ignore = [](const std::string&) {};
+  korvel::ReadCommandLine({.options = {{.names = {"--version"}, .set = [&] { version = true; }}},
+                           .operand = ignore,
+                           .other_option = ignore},
+                          arguments);
+  return version;
+}
+
 // --version: the line goes to standard output when it is redirected, else to the console
 // of the prompt that started the program; a windowed program has none of its own.
 bool PrintVersionIfAsked() {
-  if (__argc != 2 || std::wcscmp(__wargv[1], L"--version") != 0) return false;
+  if (!AsksVersion()) return false;
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if ((out == nullptr || out == INVALID_HANDLE_VALUE) && ::AttachConsole(ATTACH_PARENT_PROCESS))
     out = ::GetStdHandle(STD_OUTPUT_HANDLE);

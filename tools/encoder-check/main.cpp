@@ -5,8 +5,11 @@
 // one written, 1 otherwise, 2 on a usage error.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "common/CommandLineReader.h"
 #include "encoder/EncoderCalls.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -30,17 +33,27 @@ void PrintBlock(const char* label, const unsigned char* block) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+  std::string settings = "COM1:9600,n,8,1";
+  bool given = false;
+  try {
+    korvel::ReadCommandLine({.operand =
+                                 [&](const std::string& word) {
+                                   if (given || word.starts_with('-'))
+                                     throw korvel::CommandLineError("");
+                                   settings = word;
+                                   given = true;
+                                 }},
+                            korvel::platform::ProgramArguments(argc, argv));
+  } catch (const korvel::CommandLineError&) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  const char* settings = argc == 2 ? argv[1] : "COM1:9600,n,8,1";
   korvel::encoder::SetConventionObserver([](const char* library, korvel::encoder::Convention c) {
     std::printf("%s follows %s\n", library, korvel::encoder::ConventionName(c));
   });
 
-  const int handle = korvel::encoder::opencomm(settings);
-  std::printf("opencomm %s: %d\n", settings, handle);
+  const int handle = korvel::encoder::opencomm(settings.c_str());
+  std::printf("opencomm %s: %d\n", settings.c_str(), handle);
   if (handle <= 0) return 1;
 
   const int beep = korvel::encoder::dv_beep(handle, 10);

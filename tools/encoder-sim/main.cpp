@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
+#include "common/CommandLineReader.h"
 #include "host/InstallSettings.h"
 #include "tools/encoder-sim/EncoderSim.h"
 #include "tools/encoder-sim/SimPty.h"
@@ -40,38 +41,40 @@ constexpr char kUsage[] =
     "Exit status: 0 after SIGTERM or SIGINT, 1 when the terminal or link cannot be made,\n"
     "2 on a usage error.\n";
 
-bool ParseNumber(const char* text, long low, long high, long& value) {
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtol(text, &end, 10);
-  return errno == 0 && end != text && *end == '\0' && value >= low && value <= high;
-}
+enum class Asked { kRun, kHelp, kVersion };
 
-bool ParseArguments(int argc, char** argv, SimOptions& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc) return false;
-    const char* value = argv[++i];
-    long number = 0;
-    if (name == "--link") {
-      options.link = value;
-    } else if (name == "--card") {
-      options.card_file = value;
-    } else if (name == "--journal") {
-      options.journal_file = value;
-    } else if (name == "--baud" && ParseNumber(value, 1, 4'000'000, number)) {
-      options.baud = static_cast<unsigned>(number);
-    } else if (name == "--rf-ms" && ParseNumber(value, 0, 60'000, number)) {
-      options.rf_ms = static_cast<int>(number);
-    } else if (name == "--read-error" && ParseNumber(value, 1, 255, number)) {
-      options.read_error = static_cast<int>(number);
-    } else if (name == "--stray-bytes") {
-      if (*value == '\0' || !ParseHexBytes(value, options.stray_bytes)) return false;
-    } else {
-      return false;
-    }
-  }
-  return !options.link.empty() && !options.card_file.empty();
+// The options, read into `options` and `asked`. A fault carries no text of its own: the
+// usage text says what is wrong.
+korvel::CommandSyntax Syntax(SimOptions& options, Asked& asked) {
+  const auto path = [](std::string& value) {
+    return [&value](const std::string& given) { value = given; };
+  };
+  const auto number = [](auto& value, int32_t low, int32_t high) {
+    return [&value, low, high](const std::string& given) {
+      value = static_cast<std::remove_reference_t<decltype(value)>>(
+          korvel::DecimalIn(given, low, high, ""));
+    };
+  };
+  return {.options = {
+              {.names = {"--help", "-h"},
+               .set = [&asked] { asked = Asked::kHelp; },
+               .ends_reading = true},
+              {.names = {"--version"},
+               .set = [&asked] { asked = Asked::kVersion; },
+               .ends_reading = true},
+              {.names = {"--link"}, .take = path(options.link)},
+              {.names = {"--card"}, .take = path(options.card_file)},
+              {.names = {"--journal"}, .take = path(options.journal_file)},
+              {.names = {"--baud"}, .take = number(options.baud, 1, 4'000'000)},
+              {.names = {"--rf-ms"}, .take = number(options.rf_ms, 0, 60'000)},
+              {.names = {"--read-error"}, .take = number(options.read_error, 1, 255)},
+              {.names = {"--stray-bytes"},
+               .take =
+                   [&options](const std::string& given) {
+                     if (given.empty() || !ParseHexBytes(given, options.stray_bytes))
+                       throw korvel::CommandLineError("");
+                   }},
+          }};
 }
 
 // Serves requests until a stop signal arrives on `signals`.
@@ -124,17 +127,22 @@ int Serve(EncoderSim& sim, const SimPty& pty, int signals) {
 
 int main(int argc, char** argv) {
   SimOptions options;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts("encoder-sim " KORVEL_VERSION);
-      return 0;
-    }
+  Asked asked = Asked::kRun;
+  try {
+    korvel::ReadCommandLine(Syntax(options, asked), std::vector<std::string>(argv, argv + argc));
+  } catch (const korvel::CommandLineError&) {
+    std::fputs(kUsage, stderr);
+    return 2;
   }
-  if (!ParseArguments(argc, argv, options)) {
+  if (asked == Asked::kHelp) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (asked == Asked::kVersion) {
+    std::puts("encoder-sim " KORVEL_VERSION);
+    return 0;
+  }
+  if (options.link.empty() || options.card_file.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
   }

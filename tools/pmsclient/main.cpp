@@ -1,12 +1,14 @@
 // pmsclient: plays the hotel PMS for one request to the interface server.
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "common/CommandLineReader.h"
 #include "host/InstallSettings.h"
 #include "tools/pmsclient/PmsExchange.h"
 #include "tools/pmsclient/PmsRequest.h"
@@ -31,6 +33,51 @@ constexpr char kUsage[] =
     "  read, erase   ReadCard, EraseCard\n"
     "Exit status: 0 a reply was printed, 1 no connection, an input/output error or the\n"
     "time-out, 2 a usage error, 3 the server closed the connection without a reply.\n";
+
+enum class Asked { kExchange, kHelp, kVersion };
+
+struct Arguments {
+  Asked asked = Asked::kExchange;
+  std::string host = "127.0.0.1", port = "8886";
+  double timeout = 10;
+  std::string what;  // FILE, -, issue, read or erase
+  std::map<std::string, std::string> fields;
+};
+
+// The options, read into `a`. A fault carries no text of its own: the usage text says
+// what is wrong.
+korvel::CommandSyntax Syntax(Arguments& a) {
+  const auto text = [](std::string& value) {
+    return [&value](const std::string& given) { value = given; };
+  };
+  korvel::CommandSyntax syntax = {
+      .options = {{.names = {"--help", "-h"},
+                   .set = [&a] { a.asked = Asked::kHelp; },
+                   .ends_reading = true},
+                  {.names = {"--version"},
+                   .set = [&a] { a.asked = Asked::kVersion; },
+                   .ends_reading = true},
+                  {.names = {"--host"}, .take = text(a.host)},
+                  {.names = {"--port"}, .take = text(a.port)},
+                  {.names = {"--timeout"},
+                   .take =
+                       [&a](const std::string& given) {
+                         a.timeout =
+                             korvel::RealIn(given, std::numeric_limits<double>::denorm_min(),
+                                            std::numeric_limits<double>::infinity(), "");
+                       }}},
+      .operand = [&a](const std::string& word) {
+        if (!a.what.empty()) throw korvel::CommandLineError("");
+        a.what = word;
+      }};
+  for (const char* field :
+       {"building", "floor", "room", "checkin", "checkout", "copy", "guest", "register"}) {
+    syntax.options.push_back(
+        {.names = {std::string("--") + field},
+         .take = [&a, field](const std::string& given) { a.fields[field] = given; }});
+  }
+  return syntax;
+}
 
 constexpr int kReplyPrinted = 0;
 constexpr int kExchangeFailed = 1;
@@ -88,47 +135,25 @@ bool BuildRequest(const std::string& what, std::map<std::string, std::string>& f
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string host = "127.0.0.1", port = "8886", what;
-  double timeout = 10;
-  std::map<std::string, std::string> fields;
-  static const char* const kFieldNames[] = {"building", "floor", "room",  "checkin",
-                                            "checkout", "copy",  "guest", "register"};
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::puts("pmsclient " KORVEL_VERSION);
-      return 0;
-    }
-    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      if (i + 1 >= argc) return Usage();
-      const std::string name = arg.substr(2), value = argv[++i];
-      bool known = name == "host" || name == "port" || name == "timeout";
-      if (name == "host") host = value;
-      if (name == "port") port = value;
-      if (name == "timeout") {
-        char* end = nullptr;
-        timeout = std::strtod(value.c_str(), &end);
-        if (*end != '\0' || !(timeout > 0)) return Usage();
-      }
-      for (const char* field : kFieldNames) {
-        if (name == field) fields[name] = value, known = true;
-      }
-      if (!known) return Usage();
-    } else if (what.empty()) {
-      what = arg;
-    } else {
-      return Usage();
-    }
+  Arguments a;
+  try {
+    korvel::ReadCommandLine(Syntax(a), std::vector<std::string>(argv, argv + argc));
+  } catch (const korvel::CommandLineError&) {
+    return Usage();
+  }
+  if (a.asked == Asked::kHelp) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (a.asked == Asked::kVersion) {
+    std::puts("pmsclient " KORVEL_VERSION);
+    return 0;
   }
   std::string request;
-  if (what.empty() || !BuildRequest(what, fields, request)) return Usage();
+  if (a.what.empty() || !BuildRequest(a.what, a.fields, request)) return Usage();
 
   std::string reply, error;
-  switch (Exchange(host, port, request, timeout, reply, error)) {
+  switch (Exchange(a.host, a.port, request, a.timeout, reply, error)) {
     case ExchangeResult::kReply:
       std::fwrite(reply.data(), 1, reply.size(), stdout);
       std::fputc('\n', stdout);
