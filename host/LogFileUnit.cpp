@@ -14,10 +14,40 @@ TLogFile::TLogFile(std::string file_name)
 
 TLogFile::~TLogFile() = default;
 
+namespace {
+
+// Appends `value` as `width` digits, with leading zeros.
+void AppendDigits(std::string& text, int value, int width) {
+  char digits[8];
+  for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+  text.append(digits, static_cast<size_t>(width));
+}
+
+}  // namespace
+
 std::string TLogFile::Line(const std::string& message) {
-  return korvel::Utf8ToGbk(korvel::FormatDateTime("yyyy-mm-dd hh:nn:ss ", korvel::Now()) +
-                           message) +
-         "\r\n";
+  // Every request writes four lines: the stamp is made by hand rather than by the general
+  // formatter, and only the message goes through the converter, the stamp being ASCII,
+  // the same in GBK.
+  const korvel::DateTimeParts now = korvel::DecodeDateTime(korvel::Now());
+  const std::string gbk = korvel::Utf8ToGbk(message);
+  std::string line;
+  line.reserve(sizeof "yyyy-mm-dd hh:nn:ss " + gbk.size() + 2);
+  AppendDigits(line, now.year, 4);
+  line += '-';
+  AppendDigits(line, now.month, 2);
+  line += '-';
+  AppendDigits(line, now.day, 2);
+  line += ' ';
+  AppendDigits(line, now.hour, 2);
+  line += ':';
+  AppendDigits(line, now.minute, 2);
+  line += ':';
+  AppendDigits(line, now.second, 2);
+  line += ' ';
+  line += gbk;
+  line += "\r\n";
+  return line;
 }
 
 void TLogFile::WriteLines(const std::string& lines) const { writes_.Write(lines); }
