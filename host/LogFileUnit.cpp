@@ -1,6 +1,7 @@
 #include "host/LogFileUnit.h"
 
 #include <filesystem>
+#include <mutex>
 #include <utility>
 
 #include "common/Text.h"
@@ -8,9 +9,7 @@
 
 TLogFile* LogFile = nullptr;
 
-TLogFile::TLogFile(std::string file_name)
-    : FileName(std::move(file_name)),
-      writes_([this](const std::string& lines) { AppendToNamedFile(lines); }) {}
+TLogFile::TLogFile(std::string file_name) : FileName(std::move(file_name)) {}
 
 TLogFile::~TLogFile() = default;
 
@@ -50,9 +49,27 @@ std::string TLogFile::Line(const std::string& message) {
   return line;
 }
 
-void TLogFile::WriteLines(const std::string& lines) const { writes_.Write(lines); }
+void TLogFile::WriteLines(const std::string& lines) const {
+  {
+    const std::shared_lock<std::shared_mutex> shared(mutex_);
+    if (MayAppendAsItIs()) {
+      Append(lines);
+      return;
+    }
+  }
+  const std::unique_lock<std::shared_mutex> alone(mutex_);
+  AppendToNamedFile(lines);
+}
 
-void TLogFile::AppendToNamedFile(const std::string& lines) {
+bool TLogFile::MayAppendAsItIs() const {
+  if (!file_.IsOpen() || failed_.load()) return false;
+  // The notice is only looked at here, not taken: the thread that then holds the file
+  // alone takes it and looks the name up.
+  if (!watching_) return file_.IsNamedBy(FileName);
+  return !name_watch_.HasChange() && !file_.IsDeletePending();
+}
+
+void TLogFile::AppendToNamedFile(const std::string& lines) const {
   if (file_.IsOpen() && !NameLeadsToOpenFile()) {
     file_.Close();
     cut_ = false;  // a line cut short stays at the end of the file moved aside
@@ -62,7 +79,7 @@ void TLogFile::AppendToNamedFile(const std::string& lines) {
   Append(lines);
 }
 
-bool TLogFile::NameLeadsToOpenFile() {
+bool TLogFile::NameLeadsToOpenFile() const {
   if (!watching_) return file_.IsNamedBy(FileName);
   if (!name_watch_.TakeChange() && !file_.IsDeletePending()) return true;
   // Watched anew before the look-up, so that a change after it is told next time.
@@ -70,7 +87,7 @@ bool TLogFile::NameLeadsToOpenFile() {
   return file_.IsNamedBy(FileName);
 }
 
-bool TLogFile::Open() {
+bool TLogFile::Open() const {
   // Watched from before the open: a change between the two is told at the next write.
   watching_ = name_watch_.Watch(FileName);
   std::string why;
@@ -82,11 +99,11 @@ bool TLogFile::Open() {
   return true;
 }
 
-void TLogFile::Append(const std::string& lines) {
+void TLogFile::Append(const std::string& lines) const {
   // A short write (a full disk) loses the rest, and the next line starts on a freshly
   // opened file. What did reach the file may end inside a line: the next line written
   // there ends it first, or the two would run together as one.
-  const bool after_cut = std::exchange(cut_, false);
+  const bool after_cut = cut_.exchange(false);
   const std::string text = after_cut ? "\r\n" + lines : lines;
   std::string why;
   size_t written = 0;
@@ -96,8 +113,8 @@ void TLogFile::Append(const std::string& lines) {
   NoticeFailure(why);
 }
 
-void TLogFile::NoticeFailure(const std::string& why) {
-  if (!failure_notice_ || std::exchange(noticed_, true)) return;
+void TLogFile::NoticeFailure(const std::string& why) const {
+  if (!failure_notice_ || noticed_.exchange(true)) return;
   failure_notice_(korvel::platform::Utf8Of(korvel::platform::PathOf(FileName).parent_path()), why);
 }
 
