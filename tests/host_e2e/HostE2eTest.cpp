@@ -94,6 +94,24 @@ TEST(HostE2eTest, OnlyAWindowedRunMapsTheWindowLibraries) {
   EXPECT_TRUE(mapped_everything()) << windowed.ArrivedErr();
 }
 
+// The status view's HTTP and the libraries it brings (TLS, compression) are loaded only
+// for a status view; the operations tests show one served and asked.
+TEST(HostE2eTest, AStartWithoutAStatusViewMapsNoHttpLibrary) {
+  const char* const http_libraries[] = {"korvel-status-http.so", "libcpp-httplib", "libssl",
+                                        "libcrypto"};
+  TempDir dir;
+  WriteOptions(dir.Path());
+  Program headless({"--headless", "--dir", dir.Path()}, dir.Path());
+  ASSERT_EQ(headless.OutLine(), kStartLine);
+  ListeningPort(headless.OutLine());
+  const std::string mappings = Mappings(headless.Pid());
+  ASSERT_NE(mappings.find("libexpat"), std::string::npos) << "no mappings read";
+  for (const char* library : http_libraries)
+    EXPECT_EQ(mappings.find(library), std::string::npos) << library;
+  headless.Signal(SIGTERM);
+  EXPECT_EQ(headless.Wait(), 0);
+}
+
 TEST(HostE2eTest, WithoutOptionIniTheDefaultsServeAndNoFileIsLeft) {
   TempDir dir;
   Program host({"--headless", "--dir", dir.Path()}, dir.Path());
