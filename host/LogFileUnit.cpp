@@ -32,18 +32,15 @@ std::string TLogFile::Line(const std::string& message) {
   const std::string gbk = korvel::Utf8ToGbk(message);
   std::string line;
   line.reserve(sizeof "yyyy-mm-dd hh:nn:ss " + gbk.size() + 2);
-  AppendDigits(line, now.year, 4);
-  line += '-';
-  AppendDigits(line, now.month, 2);
-  line += '-';
-  AppendDigits(line, now.day, 2);
-  line += ' ';
-  AppendDigits(line, now.hour, 2);
-  line += ':';
-  AppendDigits(line, now.minute, 2);
-  line += ':';
-  AppendDigits(line, now.second, 2);
-  line += ' ';
+  const struct {
+    int value, width;
+    char after;
+  } parts[] = {{now.year, 4, '-'}, {now.month, 2, '-'},  {now.day, 2, ' '},
+               {now.hour, 2, ':'}, {now.minute, 2, ':'}, {now.second, 2, ' '}};
+  for (const auto& part : parts) {
+    AppendDigits(line, part.value, part.width);
+    line += part.after;
+  }
   line += gbk;
   line += "\r\n";
   return line;
