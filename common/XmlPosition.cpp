@@ -24,15 +24,6 @@ unsigned long HashSalt() {
   return salt;
 }
 
-// This thread's parser, reset for a new document: making one and freeing it cost about as
-// much as parsing a request. Lives as long as the thread.
-XML_Parser FreshThreadParser() {
-  thread_local const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(
-      XML_ParserCreate("UTF-8"), XML_ParserFree);
-  if (!parser || !XML_ParserReset(parser.get(), "UTF-8")) throw std::bad_alloc();
-  return parser.get();
-}
-
 // Collects the root and its positional children from Expat's events. The whole text is
 // parsed in one call, so an event's byte index is its offset in `text`: that is how the
 // content as written, and line breaks before Expat turned them into LF, are recovered.
@@ -42,7 +33,10 @@ class RequestBuilder {
 
   XmlRequest Parse() {
     if (text_.size() > static_cast<size_t>(INT_MAX)) throw XmlError("document too large");
-    parser_ = FreshThreadParser();
+    std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate("UTF-8"),
+                                                                   XML_ParserFree);
+    if (!parser) throw std::bad_alloc();
+    parser_ = parser.get();
     XML_SetHashSalt(parser_, HashSalt());
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, OnStart, OnEnd);
