@@ -4,9 +4,10 @@
 // WriteLog is safe from any thread, and a line is in the file when WriteLog returns:
 // nothing is held back in memory. Each call appends its lines with one write of its own
 // to the file opened for appending, which the system keeps whole and apart from the
-// writes of other threads, so threads writing at once do not wait for each other;
-// WriteLines appends several lines so, together. Only a thread that must look the name
-// up or open the file anew has the file to itself meanwhile.
+// writes of other threads, so threads writing at once take no turns of the program's own
+// (the system orders their writes); WriteLines appends several lines so, together. Only
+// a thread that must look the name up or open the file anew has the file to itself
+// meanwhile.
 //
 // Every line goes into the file that bears FileName when its write begins. The file is
 // kept open between writes; a file moved aside, deleted or replaced meanwhile is left and
