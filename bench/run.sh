@@ -192,9 +192,12 @@ cardloop=$("$bin/cardloop" --port COM1 --seconds "$cardloop_seconds")
 driver_cps=$(field cards_per_second "$cardloop")
 
 # --- 4. Start-up ---------------------------------------------------------------------------
-# On the port the server above had, which the measure must know beforehand.
-sed -i "s/^DoorlockPortNo=0\$/DoorlockPortNo=$port/" "$work/Option.ini"
-startup=$("$bin/pmsload" --startup "$startup_runs" --port "$port" --timeout 10 -- \
+# On a port the measure must know beforehand, and not the one the server above had: the
+# connections of the measures before, tens of thousands still in TIME-WAIT there, make
+# each start on it about 4 ms slower, which is the kernel's bookkeeping, not the start.
+startup_port=$("$bin/pmsload" --free-port)
+sed -i "s/^DoorlockPortNo=0\$/DoorlockPortNo=$startup_port/" "$work/Option.ini"
+startup=$("$bin/pmsload" --startup "$startup_runs" --port "$startup_port" --timeout 10 -- \
   "$bin/KorvelDoorlock" --headless --dir "$work")
 startup_ms=$(field startup_ms "$startup")
 
@@ -330,6 +333,7 @@ echo "erase_vs_bare_reuse_c1=${reuse_ratio[1]}"
 echo "erase_vs_bare_reuse_c8=${reuse_ratio[8]}"
 echo "erase_vs_bare_reuse_c64=${reuse_ratio[64]}"
 echo "issue_line_efficiency=$issue_efficiency"
+echo "issue_vs_cardloop=$(ratio "$cards_per_second" "$driver_cps")"
 echo "idle_kib_per_conn=$idle_kib"
 echo "idle_p99_ms=$idle_p99"
 echo "startup_ms=$startup_ms"

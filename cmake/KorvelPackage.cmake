@@ -14,6 +14,9 @@ if(WIN32)
   set(korvel_programs KorvelDoorlock KorvelDoorlockConsole KorvelHost cardbench cardbench-plain)
 else()
   set(korvel_programs KorvelDoorlock KorvelHost cardbench cardbench-plain encoder-sim pmsclient)
+  # The status view's HTTP, which the programs load for a status view (host/StatusHttp.h).
+  install(TARGETS korvel-status-http LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel
+    COMPONENT server)
   # The Qt windows KorvelDoorlock loads for a windowed run (app/QtWindowsModule.h).
   install(TARGETS korvel-qt-windows LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel
     COMPONENT windows)

@@ -2,9 +2,12 @@
 // (yyyymmdd.LOG); each line is "yyyy-mm-dd hh:nn:ss " + message + CR LF, in GBK.
 //
 // WriteLog is safe from any thread, and a line is in the file when WriteLog returns:
-// nothing is held back in memory. The lines of threads writing at once go in with one
-// write by the thread at the head of their queue (host/GroupedWrites.h), each thread's
-// whole and in the order it wrote them; WriteLines appends several lines so, together.
+// nothing is held back in memory. Each call appends its lines with one write of its own
+// to the file opened for appending, which the system keeps whole and apart from the
+// writes of other threads, so threads writing at once take no turns of the program's own
+// (the system orders their writes); WriteLines appends several lines so, together. Only
+// a thread that must look the name up or open the file anew has the file to itself
+// meanwhile.
 //
 // Every line goes into the file that bears FileName when its write begins. The file is
 // kept open between writes; a file moved aside, deleted or replaced meanwhile is left and
@@ -23,11 +26,12 @@
 // starts on a line of its own.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <shared_mutex>
 #include <string>
 
 #include "common/DateTime.h"
-#include "host/GroupedWrites.h"
 #include "platform/FileNameWatch.h"
 #include "platform/Files.h"
 
@@ -55,26 +59,31 @@ class TLogFile {
   const std::string FileName;
 
  private:
-  // Appends whole lines to the file that bears FileName; called by one thread at a time
-  // (the head of writes_). Everything below writes_ is that thread's.
-  void AppendToNamedFile(const std::string& lines);
+  // True when the open file may be written as it is: opened, not failed, and its name
+  // told no change. Called under a shared hold of mutex_.
+  bool MayAppendAsItIs() const;
+  // Appends whole lines to the file that bears FileName, opening it anew first when it
+  // may no longer bear it or failed. Called holding mutex_ alone.
+  void AppendToNamedFile(const std::string& lines) const;
   // False when the open file may no longer bear FileName and does not.
-  bool NameLeadsToOpenFile();
+  bool NameLeadsToOpenFile() const;
   // Opens the file bearing FileName, watching its name from before the open.
-  bool Open();
+  bool Open() const;
   // Writes whole lines to file_ with one write; marks the file failed on a short write.
-  void Append(const std::string& lines);
+  void Append(const std::string& lines) const;
   // Tells the failure notice about the first lost line and why it was lost.
-  void NoticeFailure(const std::string& why);
+  void NoticeFailure(const std::string& why) const;
 
   TFailureNotice failure_notice_;
-  mutable TGroupedWrites writes_;
-  korvel::platform::AppendFile file_;
-  korvel::platform::FileNameWatch name_watch_;
-  bool watching_ = false;  // name_watch_ tells changes of FileName
-  bool failed_ = false;    // a write failed: open the file again
-  bool cut_ = false;       // the file ends in a line cut short
-  bool noticed_ = false;
+  // Shared by the threads that append, held alone to open, close or watch anew: the
+  // file, the watch and `watching_` change only so.
+  mutable std::shared_mutex mutex_;
+  mutable korvel::platform::AppendFile file_;
+  mutable korvel::platform::FileNameWatch name_watch_;
+  mutable bool watching_ = false;            // name_watch_ tells changes of FileName
+  mutable std::atomic<bool> failed_{false};  // a write failed: open the file again
+  mutable std::atomic<bool> cut_{false};     // the file ends in a line cut short
+  mutable std::atomic<bool> noticed_{false};
 };
 
 // The log of the run; not owned; null until start-up sets it (common/ProgramWide.h).

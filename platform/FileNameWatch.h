@@ -16,8 +16,8 @@
 // file system whose other clients' changes the system never sees), Watch returns false and
 // the caller checks the name itself at every use.
 //
-// One owner: Watch, Stop and TakeChange are called by one thread at a time (any thread).
-// None throws.
+// One owner: Watch, Stop and TakeChange are called by one thread at a time (any thread);
+// HasChange by any number of threads at once while none of those three runs. None throws.
 #pragma once
 
 #include <memory>
@@ -41,6 +41,9 @@ class FileNameWatch {
   // the file, or the watch has ended (its folder gone): Watch again to go on. False when
   // nothing was noticed, and when nothing is watched.
   bool TakeChange();
+  // True when TakeChange would now return true; the change stays to be taken. On Linux
+  // one call that reads nothing (how many bytes of notice are queued).
+  bool HasChange() const;
 
   // What each system's side keeps.
   struct Notice;

@@ -51,7 +51,7 @@ rm -rf "$build_dir/package"
 # The four packages, each with the files it must hold (as dpkg-deb lists them).
 declare -A deb must_hold
 must_hold[korvel-doorlock]="/usr/bin/KorvelDoorlock /usr/lib/korvel/librfdll.so
-  /usr/lib/korvel/libhotel1.so /usr/lib/systemd/system/korvel-doorlock.service
+  /usr/lib/korvel/libhotel1.so /usr/lib/korvel/korvel-status-http.so /usr/lib/systemd/system/korvel-doorlock.service
   /usr/share/man/man8/KorvelDoorlock.8.gz /usr/share/man/man5/Option.ini.5.gz
   /usr/share/doc/korvel-doorlock/examples/Option.ini"
 must_hold[korvel-doorlock-qt]="/usr/bin/KorvelHost /usr/bin/cardbench /usr/bin/cardbench-plain

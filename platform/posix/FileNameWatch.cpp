@@ -2,6 +2,7 @@
 
 #include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -101,6 +102,15 @@ bool FileNameWatch::TakeChange() {
       at += static_cast<ssize_t>(sizeof event + event.len);
     }
   }
+}
+
+bool FileNameWatch::HasChange() const {
+  if (!notice_) return false;
+  if (notice_->ended) return true;
+  // A hint either way: a notice about another name in the folder counts too, and
+  // TakeChange sorts it out.
+  int queued = 0;
+  return ::ioctl(notice_->fd.fd(), FIONREAD, &queued) != 0 || queued > 0;
 }
 
 }  // namespace korvel::platform

@@ -80,4 +80,10 @@ bool FileNameWatch::TakeChange() {
   return true;
 }
 
+bool FileNameWatch::HasChange() const {
+  if (!notice_) return false;
+  return notice_->changes.load(std::memory_order_acquire) != notice_->taken ||
+         notice_->ended.load(std::memory_order_acquire);
+}
+
 }  // namespace korvel::platform

@@ -64,9 +64,13 @@ TEST(HostE2eTest, HeadlessServesUntilASignalStopsIt) {
   }
 }
 
+// The status view's HTTP and what it links (TLS, compression) are loaded only for a status
+// view, which these runs have not: the operations tests show one served and asked.
 TEST(HostE2eTest, OnlyAWindowedRunMapsTheWindowLibraries) {
   const char* const window_libraries[] = {"libQt6Core", "libQt6Gui", "libQt6Widgets", "libX11",
                                           "korvel-qt-windows.so"};
+  const char* const http_libraries[] = {"korvel-status-http.so", "libcpp-httplib", "libssl",
+                                        "libcrypto"};
   TempDir dir;
   WriteOptions(dir.Path());
   {
@@ -74,7 +78,10 @@ TEST(HostE2eTest, OnlyAWindowedRunMapsTheWindowLibraries) {
     ASSERT_EQ(headless.OutLine(), kStartLine);
     ListeningPort(headless.OutLine());
     const std::string mappings = Mappings(headless.Pid());
+    ASSERT_NE(mappings.find("libexpat"), std::string::npos) << "no mappings read";
     for (const char* library : window_libraries)
+      EXPECT_EQ(mappings.find(library), std::string::npos) << library;
+    for (const char* library : http_libraries)
       EXPECT_EQ(mappings.find(library), std::string::npos) << library;
     headless.Signal(SIGTERM);
     EXPECT_EQ(headless.Wait(), 0);

@@ -23,18 +23,19 @@ void MakeFile(const std::string& path) {
       << error;
 }
 
-// Whether the watch tells a change: on Linux at once, the notice being queued before the
-// change's call returned; on Windows once its thread has had it, within a deadline.
-bool Told(FileNameWatch& watch) {
+// Whether the watch has a change to tell, asked without taking it: on Linux at once, the
+// notice being queued before the change's call returned; on Windows once its thread has
+// had it, within a deadline.
+bool HasChangeToTell(const FileNameWatch& watch) {
 #ifdef _WIN32
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (watch.TakeChange()) return true;
+    if (watch.HasChange()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
 #else
-  return watch.TakeChange();
+  return watch.HasChange();
 #endif
 }
 
@@ -64,9 +65,13 @@ TEST(FileNameWatchTest, TellsEachChangeThatTakesTheNameFromTheFileOnce) {
     MakeFile(file);
     FileNameWatch watch;
     ASSERT_TRUE(watch.Watch(file));
+    EXPECT_FALSE(watch.HasChange());
     EXPECT_FALSE(watch.TakeChange());
     c.change(folder, file);
-    EXPECT_TRUE(Told(watch));
+    EXPECT_TRUE(HasChangeToTell(watch));
+    EXPECT_TRUE(watch.HasChange());  // asking left it to be taken
+    EXPECT_TRUE(watch.TakeChange());
+    EXPECT_FALSE(watch.HasChange());
     EXPECT_FALSE(watch.TakeChange());
   }
 }
@@ -75,6 +80,7 @@ TEST(FileNameWatchTest, NeedsTheFolderToWatch) {
   const korvel_test::ScratchFolder scratch;
   FileNameWatch watch;
   EXPECT_FALSE(watch.Watch(scratch.Path() + "/missing/20080315.LOG"));
+  EXPECT_FALSE(watch.HasChange());
   EXPECT_FALSE(watch.TakeChange());
 }
 
@@ -110,6 +116,7 @@ TEST(FileNameWatchTest, TellsTheFolderMovedOrDeletedUntilWatchedAnew) {
   EXPECT_FALSE(watch.TakeChange());
   fs::remove_all(folder);
   EXPECT_TRUE(watch.TakeChange());
+  EXPECT_TRUE(watch.HasChange());
   EXPECT_TRUE(watch.TakeChange());
 }
 #endif

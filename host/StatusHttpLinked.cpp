@@ -1,0 +1,3 @@
+#include "host/StatusHttp.h"
+
+const TStatusHttp& StatusHttp() { return *KorvelStatusHttp(); }
