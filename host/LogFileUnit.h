@@ -22,8 +22,9 @@
 // written just before the change would.
 //
 // Input/output errors are swallowed; the first one is told to the failure notice, if
-// there is one. A line cut short by a full disk is ended before the next line, which
-// starts on a line of its own.
+// there is one. A line cut short by a full disk is ended before the next line written
+// after it, which starts on a line of its own; only another thread's write begun in the
+// same instant, which room freed on the disk let through, may follow it unended.
 #pragma once
 
 #include <atomic>
