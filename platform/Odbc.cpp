@@ -264,6 +264,20 @@ long OdbcConnection::Execute(const std::string& sql, const std::vector<OdbcValue
   return rows < 0 ? 0 : static_cast<long>(rows);
 }
 
+void OdbcConnection::SetAutoCommit(bool on) {
+  const SQLRETURN rc = SQLSetConnectAttr(handles_->connection, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(
+                                             on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                                         SQL_IS_UINTEGER);
+  if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, handles_->connection, "SQLSetConnectAttr");
+}
+
+void OdbcConnection::EndTransaction(bool commit) {
+  const SQLRETURN rc =
+      SQLEndTran(SQL_HANDLE_DBC, handles_->connection, commit ? SQL_COMMIT : SQL_ROLLBACK);
+  if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, handles_->connection, "SQLEndTran");
+}
+
 std::optional<OdbcTimestamp> OdbcConnection::QueryTimestamp(
     const std::string& sql, const std::vector<OdbcValue>& parameters) {
   SQLHSTMT statement = handles_->Prepared(sql);

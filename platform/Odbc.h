@@ -65,6 +65,13 @@ class OdbcConnection {
   // Runs the query `sql` and gives every row, each column as text: a timestamp as
   // "yyyy-mm-dd hh:nn:ss.zzz", null as "NULL". For inspecting a database. Throws OdbcError.
   std::vector<std::vector<std::string>> QueryTexts(const std::string& sql);
+  // Autocommit on (each statement its own transaction, as a connection starts) or off (the
+  // statements join one transaction until EndTransaction). Throws OdbcError.
+  void SetAutoCommit(bool on);
+  // Ends the transaction of a connection whose autocommit is off: its statements kept
+  // (`commit`) or undone. Throws OdbcError.
+  void EndTransaction(bool commit);
+
   // The name of the database product ("PostgreSQL", "SQLite", "ACCESS", ...).
   const std::string& DbmsName() const;
   // The data source's name for `type`, with "(size)" when the type takes a length;

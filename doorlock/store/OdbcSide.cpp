@@ -92,7 +92,53 @@ auto TOdbcSide::OnConnection(Statement statement) {
       // A connection that failed may be dead (the server restarted, the network cut):
       // the next operation makes a new one.
       if (cause == TDatabaseError::Cause::kDatabase) connection_.reset();
+      if (cause == TDatabaseError::Cause::kRow) row_refused_ = true;
       throw TDatabaseError(MaskPasswords(error.what(), connection_string_), cause);
+    }
+  });
+}
+
+void TOdbcSide::RunBatch(const std::function<void()>& writes) {
+  OnConnection([this](OdbcConnection& connection) {
+    connection.SetAutoCommit(false);
+    row_refused_ = false;
+  });
+  try {
+    writes();
+  } catch (...) {
+    UndoTransaction();
+    throw;
+  }
+  const bool row_refused = thread_.Run([this] { return row_refused_; });
+  if (row_refused) {
+    UndoTransaction();
+    writes();
+    return;
+  }
+  thread_.Run([this] {
+    // The connection the batch began on, or none: a batch never commits on another.
+    try {
+      if (!connection_) throw OdbcError("The connection ended during the transaction.", "08S01");
+      connection_->EndTransaction(true);
+      connection_->SetAutoCommit(true);
+    } catch (const OdbcError& error) {
+      // Whatever the data source says, the rows are not known to be kept: they wait and
+      // are written again, each exactly once.
+      connection_.reset();
+      throw TDatabaseError(MaskPasswords(error.what(), connection_string_),
+                           TDatabaseError::Cause::kDatabase);
+    }
+  });
+}
+
+void TOdbcSide::UndoTransaction() {
+  thread_.Run([this] {
+    if (!connection_) return;
+    try {
+      connection_->EndTransaction(false);
+      connection_->SetAutoCommit(true);
+    } catch (const OdbcError&) {
+      connection_.reset();
     }
   });
 }

@@ -7,6 +7,7 @@
 // connection string's password.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,17 @@ class TOdbcSide : public TDatabaseSide {
   void InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime) override;
   void InsertCardRecord(const TCardRecord& record) override;
   bool InsertCardRecordOnce(const TCardRecord& record) override;
+  // The batch's statements in one transaction, committed together. A row refused inside
+  // it may have undone the others on drivers that roll a whole transaction back on an
+  // error (psqlODBC with Protocol=7.4-1): the batch is then undone and run again, each
+  // statement committed by itself.
+  void RunBatch(const std::function<void()>& writes) override;
 
  private:
+  // Ends the open transaction, undone, and goes back to autocommit; a connection that
+  // fails to is closed (which undoes it too).
+  void UndoTransaction();
+
   // Runs `statement` on the side's thread with the connection open; a failure becomes a
   // TDatabaseError with the password masked.
   template <class Statement>
@@ -39,7 +49,8 @@ class TOdbcSide : public TDatabaseSide {
 
   const std::string connection_string_;
   std::unique_ptr<korvel::platform::OdbcConnection> connection_;  // null while closed
-  TOwnThread thread_;  // last: it runs the destructor's disconnect
+  bool row_refused_ = false;  // a statement failed for its row's sake (the side's thread)
+  TOwnThread thread_;         // last: it runs the destructor's disconnect
 };
 
 // Creates T_Room (RoomNo unique) and T_IssueCardRecord (indexed by RoomNo) in the database

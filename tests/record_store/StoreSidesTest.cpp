@@ -202,6 +202,28 @@ TEST_P(StoreSidesTest, SecondAddRoomForAKeyIsRefusedAndLogged) {
   EXPECT_EQ(log[1].find("等待"), std::string::npos) << log[1];
 }
 
+// Rows written in one transaction, one of them refused for itself (its room is there
+// already): every other row is kept, also where the driver undoes the whole transaction
+// when a statement fails.
+TEST_P(StoreSidesTest, ABatchKeepsEveryRowButTheOneRefusedForItself) {
+  const std::unique_ptr<TDatabaseSide> side = database->MakeSide();
+  side->Open();
+  const TDateTime start = At(2008, 5, 1, 13, 30);
+  bool refused = false;
+  side->RunBatch([&] {
+    side->InsertRoom("000101", start);
+    try {
+      side->InsertRoom("000101", start);
+    } catch (const TDatabaseError& e) {
+      refused = e.RowRefused();
+    }
+    side->InsertCardRecord({"R1", "1", "000101", 1, start, start, start, false, "G", start});
+  });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(RoomRows(), Strings{"000101|2008-05-01 13:30:00.000"});
+  EXPECT_EQ(RecordIds(), Strings{"R1"});
+}
+
 TEST_P(StoreSidesTest, RoomKeysMatchExactlyAsTyped) {
   store->AddRoom("01'02", At(2008, 5, 1, 13, 30));
   store->AddRoom("0102", At(2008, 5, 2, 9, 0));
@@ -277,7 +299,7 @@ TEST_P(StoreSidesTest, RowsRefusedDuringAnOutageAreWrittenInOrderOnceItEnds) {
 // second, said once in the log; the next IssueCard does not wait at all. The rows wait and
 // are written once each when the server goes on.
 TEST_P(StoreSidesTest, AHungServerHoldsAnIssueCardUpOnceAndItsRowsWaitUntilItAnswers) {
-  if (GetParam() != "postgresql") GTEST_SKIP() << "only a database server can hang";
+  if (GetParam().rfind("postgresql", 0) != 0) GTEST_SKIP() << "only a database server can hang";
   AddRecord(1);
   const auto issue_card = [&](int n) {
     const auto begin = std::chrono::steady_clock::now();
@@ -323,7 +345,8 @@ TEST_P(StoreSidesTest, StopWithRowsStillRefusedSaysHowManyAreLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, StoreSidesTest,
-                         testing::Values("sqlite", "sqlite_odbc", "postgresql"),
+                         testing::Values("sqlite", "sqlite_odbc", "postgresql",
+                                         "postgresql_undoing_whole_transactions"),
                          [](const testing::TestParamInfo<std::string>& side) {
                            return side.param;
                          });

@@ -128,9 +128,20 @@ class Postgres : public OdbcDatabase {
   }
 };
 
+// The same server through a driver set to undo a whole transaction when one statement
+// fails (psqlODBC's Protocol=7.4-1), as a hotel's connection string may ask.
+class PostgresUndoingWholeTransactions : public Postgres {
+ public:
+  std::unique_ptr<TDatabaseSide> MakeSide() override {
+    return std::make_unique<TOdbcSide>(connection_string_ + ";Protocol=7.4-1");
+  }
+};
+
 inline std::unique_ptr<TestDatabase> MakeTestDatabase(const std::string& side) {
   if (side == "sqlite") return std::make_unique<NativeSqlite>();
   if (side == "sqlite_odbc") return std::make_unique<SqliteOdbc>();
+  if (side == "postgresql_undoing_whole_transactions")
+    return std::make_unique<PostgresUndoingWholeTransactions>();
   return std::make_unique<Postgres>();
 }
 
