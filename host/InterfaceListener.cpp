@@ -11,7 +11,7 @@ TInterfaceListener::TInterfaceListener(const TModeOperations& mode, TInfoMemo* i
     : mode_(mode),
       info_memo_(info_memo),
       show_line_(std::move(show_line)),
-      listener_([](const std::string& message) { WriteLog(message); }) {}
+      listener_(WriteLog) {}
 
 void TInterfaceListener::StartServer(std::function<void()> before_serving) {
   show_line_(mode_.start_line);
